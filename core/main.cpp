@@ -1,0 +1,85 @@
+// Starts the editor on the controlling terminal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/editor.h"
+#include "errors/errors.h"
+#include "platform/process.h"
+#include "platform/vt_terminal.h"
+#include "screen/console.h"
+
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Drive C: is a host folder: IRCPAINT_DRIVE_C, else the data folder of the
+// user's desktop ($XDG_DATA_HOME, or ~/.local/share) under ircpaint/drive_c.
+std::filesystem::path driveFolder() {
+  if (const char* drive = std::getenv("IRCPAINT_DRIVE_C"); drive && *drive) return drive;
+  std::filesystem::path data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    data = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    data = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    data = ".";
+  }
+  return data / "ircpaint" / "drive_c";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  const std::filesystem::path drive = driveFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(drive / "mirc", ec);
+  if (ec) {
+    std::cerr << "ircpaint: cannot create the drive folder " << drive.string() << ": "
+              << ec.message() << "\n";
+    return 1;
+  }
+
+  std::string whyNot;
+  auto terminal = platform::openVtTerminal(whyNot);
+  if (!terminal) {
+    std::cerr << "ircpaint: " << whyNot << "\n";
+    return 1;
+  }
+
+  platform::Process process;
+  process.terminal = terminal.get();
+  process.driveRoot = drive;
+  process.stdinIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };
+  process.writeStderr = [](std::string_view bytes) { writeAll(STDERR_FILENO, bytes); };
+  platform::installProcess(process);
+
+  const int status = ircpaint::runProgram();
+  terminal->finish(ircpaint::consoleFrame());
+  terminal.reset();
+
+  if (const auto& rescued = ircpaint::rescuedArtPath()) {
+    writeAll(STDERR_FILENO, "Unsaved art kept in " + *rescued + "\n");
+  }
+  return status;
+}

@@ -1,0 +1,85 @@
+// The program's flow: greeting, new art, the unpaced main loop, the end.
+#include <cmath>
+
+#include "canvas/canvas.h"
+#include "core/editor.h"
+#include "errors/errors.h"
+#include "files/channel.h"
+#include "files/files.h"
+#include "files/rescue.h"
+#include "platform/process.h"
+#include "prompts/prompts.h"
+#include "screen/editor_screen.h"
+#include "screen/message.h"
+
+namespace ircpaint {
+
+float quitRequested;
+
+namespace {
+
+// Round half to even, as the size prompts' numbers are turned into sizes.
+std::int16_t roundHalfEven(float value) {
+  return static_cast<std::int16_t>(std::nearbyint(value));
+}
+
+}  // namespace
+
+void NewArt() {
+  ResetScreen();
+  artWidth = roundHalfEven(AskArtWidth());
+  artHeight = roundHalfEven(AskArtHeight());
+  BuildFrame();
+  FillIrcColorMap();
+  brushDown = 0;
+  brushMode = 3;
+  brushFore = 0;
+  brushBack = 15;
+  brushChar = 32;
+  brushX = 1;
+  brushY = 1;
+  ClearArt();
+  takeArtSnapshot();
+}
+
+void PaintAtBrush() {
+  if (brushDown != 1) return;
+  ApplyBrush();
+  DrawCell();
+}
+
+void RunEditor() {
+  ShowMessage("Please be sure NumLock is on!");
+  NewArt();
+  ResetScreen();
+  while (quitRequested != 1) {
+    BuildFrame();
+    DrawFrame();
+    DrawCanvas();
+    DrawStatus();
+    const Text keyText = pollKey();
+    HandleKey(keyText);
+    if (keyText == "q") quitRequested = 1;
+    PaintAtBrush();
+  }
+}
+
+int runProgram() {
+  resetCanvas();
+  resetStop();
+  quitRequested = 0;
+  startConsole();
+  try {
+    RunEditor();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const platform::TerminalGone&) {
+    endOnTerminalGone();
+    return 0;
+  }
+  // The normal end closes an open file as the stop does.
+  closeFile();
+  return 0;
+}
+
+}  // namespace ircpaint

@@ -1,0 +1,28 @@
+// What the program gets from the process it runs in, besides the terminal.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+struct Process {
+  Terminal* terminal = nullptr;
+  // Host folder that stands for drive C:.
+  std::filesystem::path driveRoot;
+  // Whether standard input and standard output are the terminal.
+  bool stdinIsTerminal = true;
+  bool stdoutIsTerminal = true;
+  // Standard output and standard error, as bytes.
+  std::function<void(std::string_view)> writeStdout;
+  std::function<void(std::string_view)> writeStderr;
+};
+
+// The process the program runs in; set once before the program starts.
+Process& process();
+void installProcess(const Process& p);
+
+}  // namespace platform

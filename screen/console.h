@@ -1,0 +1,65 @@
+// The text console: a 25 x 80 colour character screen with a logical cursor,
+// a scroll region of rows 1..24 and a keyboard queue. Everything the program
+// draws, and every key it reads, goes through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace ircpaint {
+
+// A byte string; each byte is one code-page-437 character code 0..255.
+using Text = std::string;
+
+enum class WriteEnding { Stay, NewLine, NextZone };
+
+constexpr int ZoneWidth = 14;
+
+// An item of writeFormatted: a number or a text.
+using FormatItem = std::variant<std::int16_t, Text>;
+
+void clearScreen();
+void setColors(std::int16_t fore, std::int16_t back);
+void moveCursor(std::int16_t row, std::int16_t column);
+void writeText(const Text& text, WriteEnding ending = WriteEnding::NewLine);
+void writeNumber(std::int16_t value, WriteEnding ending = WriteEnding::NewLine);
+void writeFormatted(const Text& format, const std::vector<FormatItem>& items,
+                    WriteEnding ending = WriteEnding::NewLine);
+void beep();
+Text pollKey();
+void ResetScreen();
+platform::Key waitKey();
+bool keyWaiting();
+void setCursorShape(platform::CursorShape shape);
+
+int cursorRow();
+int cursorColumn();
+// Ctrl+T in line entry flips the function-key line on row 25.
+void toggleFunctionKeyLine();
+bool functionKeyLineOn();
+
+// The number text: sign position, digits, one trailing blank (" 15 ", "-7 ").
+Text numberText(std::int16_t value);
+
+// Console lifecycle and the error stop's needs.
+// Takes the screen over as found: colours 7 on 0, cursor at row 1, column 1.
+void startConsole();
+// Brings the terminal up to date with the model.
+void presentConsole();
+// The frame the terminal is asked to show (cells, cursor, pending bells).
+platform::Frame consoleFrame();
+const platform::ScreenCells& consoleCells();
+int currentForeground();
+int currentBackground();
+// Writes bytes as a teletype would: each character on its own (no fit
+// rule), CR to column 1, LF one row down, scrolling rows 1..24.
+void teletypeWrite(std::string_view bytes);
+// Throws away every key typed ahead.
+void discardTypedKeys();
+
+}  // namespace ircpaint
