@@ -44,11 +44,37 @@ std::filesystem::path driveFolder() {
   return data / "ircpaint" / "drive_c";
 }
 
+constexpr std::string_view Usage =
+    "Usage: ircpaint [--help | --version]\n"
+    "\n"
+    "A full-screen editor for colour character art for IRC. It asks for the\n"
+    "art's size (up to 70 x 15), then you paint with the numeric keypad:\n"
+    "\n"
+    "  7 8 9 4 6 1 2 3  move the brush (NumLock on)   z  pen down / up\n"
+    "  + -  foreground colour    * /  background colour\n"
+    "  . ,  character (0..127)   ?  type a brush character\n"
+    "  a    paint mode (Normal, Color Only, Char. Only)\n"
+    "  !  save (.mrc)   @  load   #  export for IRC /play (.txt)   q  quit\n"
+    "\n"
+    "Files live in C:\\mirc\\. Drive C: is the folder $IRCPAINT_DRIVE_C, else\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c (~/.local/share/ircpaint/drive_c).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  // The editor takes no arguments; these two answer without touching the
+  // terminal, and anything else is ignored.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      writeAll(STDOUT_FILENO, Usage);
+      return 0;
+    }
+    if (arg == "--version") {
+      writeAll(STDOUT_FILENO, "ircpaint " IRCPAINT_VERSION "\n");
+      return 0;
+    }
+  }
   const std::filesystem::path drive = driveFolder();
   std::error_code ec;
   std::filesystem::create_directories(drive / "mirc", ec);
