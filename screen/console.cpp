@@ -1,59 +1,487 @@
-// Placeholder until the console model lands.
+// The console model: the 25 x 80 cells, the logical cursor, the colours, the
+// write rules and the key texts. The terminal only ever sees whole frames.
 #include "screen/console.h"
 
+#include <algorithm>
+#include <array>
+
+#include "errors/errors.h"
 #include "platform/process.h"
 
 namespace ircpaint {
 
 namespace {
-platform::ScreenCells cells{};
-int row = 1, column = 1, fore = 7, back = 0;
-bool fkeys = false;
+
+using platform::Cell;
+
+constexpr int Rows = platform::ScreenRows;
+constexpr int Columns = platform::ScreenColumns;
+// Rows 1..ScrollRows move on a scroll; the bottom row never does.
+constexpr int ScrollRows = 24;
+// Column past the last one: the line is full.
+constexpr int FullColumn = Columns + 1;
+constexpr int TabWidth = 8;
+
+struct ConsoleState {
+  platform::ScreenCells cells;
+  int row = 1;
+  int column = 1;
+  std::int16_t fore = 7;
+  std::int16_t back = 0;
+  // What written, cleared and scrolled-in cells receive (its ch is unused).
+  Cell attribute{32, 7, 0, false};
+  bool functionKeyLine = false;
+  int bells = 0;
+  bool cleared = false;
+  platform::CursorShape shape = platform::CursorShape::Hidden;
+};
+
+ConsoleState con;
+
+// The codes that writes act on instead of showing.
+constexpr std::array<bool, 256> actedOn = [] {
+  std::array<bool, 256> a{};
+  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) a[c] = true;
+  return a;
+}();
+
+// The extended keys that pollKey reports, by scan code.
+constexpr std::array<bool, 256> reportedScan = [] {
+  std::array<bool, 256> a{};
+  auto range = [&a](int from, int to) {
+    for (int s = from; s <= to; ++s) a[s] = true;
+  };
+  range(3, 3);
+  range(15, 25);
+  range(30, 38);
+  range(44, 50);
+  range(59, 68);
+  range(71, 73);
+  range(75, 75);
+  range(77, 77);
+  range(79, 140);
+  return a;
+}();
+
+Cell blankCell() {
+  Cell c = con.attribute;
+  c.ch = 32;
+  return c;
+}
+
+void blankRows(int first, int last) {
+  const Cell blank = blankCell();
+  for (int r = first; r <= last; ++r) con.cells[r - 1].fill(blank);
+}
+
+// One row down; from the last row of the scroll region (or the row below
+// it) rows 1..24 scroll up and the cursor stays on row 24.
+void lineFeed() {
+  if (con.row == Rows) con.row = ScrollRows;
+  if (con.row == ScrollRows) {
+    std::copy(con.cells.begin() + 1, con.cells.begin() + ScrollRows, con.cells.begin());
+    blankRows(ScrollRows, ScrollRows);
+  } else {
+    ++con.row;
+  }
+}
+
+void newLine() {
+  con.column = 1;
+  lineFeed();
+}
+
+void showChar(std::uint8_t code) {
+  if (con.column == FullColumn) newLine();
+  Cell c = con.attribute;
+  c.ch = code;
+  con.cells[con.row - 1][con.column - 1] = c;
+  ++con.column;
+}
+
+void actOn(std::uint8_t code) {
+  switch (code) {
+    case 7:
+      beep();
+      break;
+    case 9:
+      do {
+        showChar(32);
+      } while ((con.column - 1) % TabWidth != 0);
+      break;
+    case 10:
+    case 13:
+      newLine();
+      break;
+    case 11:
+      con.row = 1;
+      con.column = 1;
+      break;
+    case 12:
+      blankRows(1, ScrollRows);
+      con.row = 1;
+      con.column = 1;
+      break;
+    case 28:
+      // A full line (column 81) counts as its last column here.
+      if (con.column < Columns) {
+        ++con.column;
+      } else if (con.row <= ScrollRows - 1) {
+        ++con.row;
+        con.column = 1;
+      }
+      break;
+    case 29:
+      if (con.column > 1) {
+        --con.column;
+      } else if (con.row >= 2 && con.row <= ScrollRows) {
+        --con.row;
+        con.column = Columns;
+      }
+      break;
+    case 30:
+      if (con.row >= 2 && con.row <= ScrollRows) --con.row;
+      break;
+    case 31:
+      if (con.row <= ScrollRows - 1) ++con.row;
+      break;
+    default:
+      break;
+  }
+}
+
+void putCode(std::uint8_t code) {
+  if (actedOn[code]) {
+    actOn(code);
+  } else {
+    showChar(code);
+  }
+}
+
+// Writes the characters one by one, but a run of shown characters that fits
+// on the line goes in as one block.
+void putCodes(const char* bytes, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length) {
+    const auto code = static_cast<std::uint8_t>(bytes[i]);
+    if (actedOn[code]) {
+      actOn(code);
+      ++i;
+      continue;
+    }
+    if (con.column == FullColumn) newLine();
+    auto& line = con.cells[con.row - 1];
+    Cell c = con.attribute;
+    while (i < length && con.column <= Columns) {
+      const auto next = static_cast<std::uint8_t>(bytes[i]);
+      if (actedOn[next]) break;
+      c.ch = next;
+      line[con.column - 1] = c;
+      ++con.column;
+      ++i;
+    }
+  }
+}
+
+void putBlanks(int count) {
+  for (int i = 0; i < count; ++i) showChar(32);
+}
+
+void applyEnding(WriteEnding ending) {
+  switch (ending) {
+    case WriteEnding::Stay:
+      break;
+    case WriteEnding::NewLine:
+      newLine();
+      break;
+    case WriteEnding::NextZone: {
+      const int blanks = ZoneWidth - (con.column - 1) % ZoneWidth;
+      if (FullColumn - con.column >= blanks + ZoneWidth) {
+        putBlanks(blanks);
+      } else {
+        newLine();
+      }
+      break;
+    }
+  }
+}
+
+void hideCursor() { con.shape = platform::CursorShape::Hidden; }
+
+// The fit rule and the characters of a text, without its ending.
+void writeFitted(const char* bytes, std::size_t length) {
+  hideCursor();
+  if (con.column != 1 && length > static_cast<std::size_t>(FullColumn - con.column)) newLine();
+  putCodes(bytes, length);
+}
+
+// Width of the field that starts at pos, 0 when none does: a run of "#", or
+// a backslash, blanks and a backslash.
+std::size_t fieldWidthAt(const Text& format, std::size_t pos, bool& numeric) {
+  if (format[pos] == '#') {
+    numeric = true;
+    std::size_t end = pos;
+    while (end < format.size() && format[end] == '#') ++end;
+    return end - pos;
+  }
+  if (format[pos] == '\\') {
+    std::size_t end = pos + 1;
+    while (end < format.size() && format[end] == ' ') ++end;
+    if (end < format.size() && format[end] == '\\') {
+      numeric = false;
+      return end - pos + 1;
+    }
+  }
+  return 0;
+}
+
+bool hasField(const Text& format) {
+  bool numeric = false;
+  for (std::size_t p = 0; p < format.size(); ++p) {
+    if (fieldWidthAt(format, p, numeric) != 0) return true;
+  }
+  return false;
+}
+
+// Plain characters from pos up to the next field or the end; returns where
+// it stopped.
+std::size_t writePlain(const Text& format, std::size_t pos) {
+  bool numeric = false;
+  while (pos < format.size() && fieldWidthAt(format, pos, numeric) == 0) {
+    putCode(static_cast<std::uint8_t>(format[pos]));
+    ++pos;
+  }
+  return pos;
+}
+
+// Digits of a number, "-" first when negative, no leading zeros.
+std::size_t formatDigits(std::int16_t value, char (&out)[8]) {
+  char reversed[8];
+  std::size_t n = 0;
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (n > 0) out[length++] = reversed[--n];
+  return length;
+}
+
+void writeNumericField(std::int16_t value, std::size_t width) {
+  char digits[8];
+  const std::size_t length = formatDigits(value, digits);
+  if (length <= width) {
+    putBlanks(static_cast<int>(width - length));
+  } else {
+    // Too wide for the field: the mark, then the number in full. This holds
+    // however far it overruns (only "-32768" in a one-position field needs
+    // more than four extra), so no digit is ever lost.
+    putCode('%');
+  }
+  putCodes(digits, length);
+}
+
+void writeTextField(const Text& text, std::size_t width) {
+  const std::size_t shown = std::min(text.size(), width);
+  putCodes(text.data(), shown);
+  putBlanks(static_cast<int>(width - shown));
+}
+
 }  // namespace
 
-void clearScreen() {}
-void setColors(std::int16_t f, std::int16_t b) { fore = f; back = b; }
-void moveCursor(std::int16_t r, std::int16_t c) { row = r; column = c; }
-void writeText(const Text&, WriteEnding) {}
-void writeNumber(std::int16_t, WriteEnding) {}
-void writeFormatted(const Text&, const std::vector<FormatItem>&, WriteEnding) {}
-void beep() {}
+Text charText(std::int16_t code) {
+  if (code < 0 || code > 255) stopWithError(ErrorCode::IllegalFunctionCall);
+  return Text(1, static_cast<char>(code));
+}
+
+Text repeatChar(std::int16_t count, const Text& text) {
+  if (count < 0 || text.empty()) stopWithError(ErrorCode::IllegalFunctionCall);
+  return Text(static_cast<std::size_t>(count), text[0]);
+}
+
+void clearScreen() {
+  hideCursor();
+  blankRows(1, ScrollRows);
+  if (con.functionKeyLine) {
+    blankRows(Rows, Rows);
+    auto& line = con.cells[Rows - 1];
+    Cell c = con.attribute;
+    for (int key = 1; key <= 9; ++key) {
+      c.ch = static_cast<std::uint8_t>('0' + key);
+      line[(key - 1) * 8] = c;
+    }
+    c.ch = '1';
+    line[72] = c;
+    c.ch = '0';
+    line[73] = c;
+  } else {
+    blankRows(Rows, Rows);
+  }
+  con.row = 1;
+  con.column = 1;
+  con.cleared = true;
+}
+
+void setColors(std::int16_t fore, std::int16_t back) {
+  if (fore < 0 || fore > 31 || back < 0 || back > 15) stopWithError(ErrorCode::IllegalFunctionCall);
+  con.fore = fore;
+  con.back = back;
+  con.attribute.fore = static_cast<std::uint8_t>(fore % 16);
+  con.attribute.back = static_cast<std::uint8_t>(back % 8);
+  con.attribute.blink = fore >= 16;
+}
+
+void moveCursor(std::int16_t row, std::int16_t column) {
+  const int lastRow = con.functionKeyLine ? Rows - 1 : Rows;
+  if (row < 1 || row > lastRow || column < 1 || column > Columns) {
+    stopWithError(ErrorCode::IllegalFunctionCall);
+  }
+  con.row = row;
+  con.column = column;
+}
+
+void writeText(const Text& text, WriteEnding ending) {
+  writeFitted(text.data(), text.size());
+  applyEnding(ending);
+}
+
+void writeNumber(std::int16_t value, WriteEnding ending) {
+  // Sign position, digits, trailing blank, built without a heap text.
+  char bytes[8];
+  char digits[8];
+  const std::size_t length = formatDigits(value, digits);
+  std::size_t n = 0;
+  if (value >= 0) bytes[n++] = ' ';
+  for (std::size_t i = 0; i < length; ++i) bytes[n++] = digits[i];
+  bytes[n++] = ' ';
+  writeFitted(bytes, n);
+  applyEnding(ending);
+}
+
+void writeFormatted(const Text& format, const std::vector<FormatItem>& items, WriteEnding ending) {
+  hideCursor();
+  if (!items.empty() && !hasField(format)) stopWithError(ErrorCode::IllegalFunctionCall);
+  std::size_t pos = 0;
+  for (const FormatItem& item : items) {
+    // Plain characters up to the next field, from the start again when the
+    // format has run out of fields.
+    pos = writePlain(format, pos);
+    if (pos == format.size()) pos = writePlain(format, 0);
+    bool numeric = false;
+    const std::size_t width = fieldWidthAt(format, pos, numeric);
+    if (numeric) {
+      const auto* number = std::get_if<std::int16_t>(&item);
+      if (!number) stopWithError(ErrorCode::TypeMismatch);
+      writeNumericField(*number, width);
+    } else {
+      const auto* text = std::get_if<Text>(&item);
+      if (!text) stopWithError(ErrorCode::TypeMismatch);
+      writeTextField(*text, width);
+    }
+    pos += width;
+  }
+  writePlain(format, pos);
+  applyEnding(ending);
+}
+
+void beep() { ++con.bells; }
+
 Text pollKey() {
   presentConsole();
-  auto key = platform::process().terminal->takeKey(false);
-  if (!key) return "";
+  const auto key = platform::process().terminal->takeKey(false);
+  if (!key) return Text();
   if (key->code != 0) return Text(1, static_cast<char>(key->code));
-  return "";
+  if (reportedScan[key->scan]) {
+    Text t(2, '\0');
+    t[1] = static_cast<char>(key->scan);
+    return t;
+  }
+  // Ctrl+Break and the extended keys not reported are used up and give
+  // nothing; the next waiting key is left for the next call, so each call
+  // still takes at most one key.
+  return Text();
 }
-void ResetScreen() {}
+
+void ResetScreen() {
+  setColors(15, 0);
+  clearScreen();
+}
+
 platform::Key waitKey() {
   presentConsole();
-  return platform::process().terminal->takeKey(true).value_or(platform::Key{});
+  auto* terminal = platform::process().terminal;
+  std::optional<platform::Key> key;
+  while (!key) key = terminal->takeKey(true);
+  return *key;
 }
-bool keyWaiting() { return platform::process().terminal->keyWaiting(); }
-void setCursorShape(platform::CursorShape) {}
-int cursorRow() { return row; }
-int cursorColumn() { return column; }
-void toggleFunctionKeyLine() { fkeys = !fkeys; }
-bool functionKeyLineOn() { return fkeys; }
+
+bool keyWaiting() {
+  presentConsole();
+  return platform::process().terminal->keyWaiting();
+}
+
+void setCursorShape(platform::CursorShape shape) { con.shape = shape; }
+
+int cursorRow() { return con.row; }
+int cursorColumn() { return con.column; }
+
+void toggleFunctionKeyLine() { con.functionKeyLine = !con.functionKeyLine; }
+bool functionKeyLineOn() { return con.functionKeyLine; }
+
 Text numberText(std::int16_t value) {
-  Text t = value < 0 ? "-" : " ";
-  t += std::to_string(value < 0 ? -static_cast<int>(value) : value);
-  return t + " ";
+  char digits[8];
+  const std::size_t length = formatDigits(value, digits);
+  Text t;
+  if (value >= 0) t.push_back(' ');
+  t.append(digits, length);
+  t.push_back(' ');
+  return t;
 }
-void startConsole() { row = column = 1; fore = 7; back = 0; fkeys = false; }
+
+void startConsole() {
+  con = ConsoleState{};
+  const Cell found{32, 7, 0, false};
+  for (auto& line : con.cells) line.fill(found);
+}
+
 platform::Frame consoleFrame() {
   platform::Frame f;
-  f.cells = &cells;
-  f.cursorRow = row;
-  f.cursorColumn = column;
+  f.cells = &con.cells;
+  f.cursorRow = con.row;
+  f.cursorColumn = con.column;
+  f.cursorShape = con.shape;
+  f.bells = con.bells;
+  f.cleared = con.cleared;
   return f;
 }
-void presentConsole() { platform::process().terminal->present(consoleFrame()); }
-const platform::ScreenCells& consoleCells() { return cells; }
-int currentForeground() { return fore; }
-int currentBackground() { return back; }
-void teletypeWrite(std::string_view) {}
+
+void presentConsole() {
+  platform::process().terminal->present(consoleFrame());
+  con.bells = 0;
+  con.cleared = false;
+}
+
+const platform::ScreenCells& consoleCells() { return con.cells; }
+int currentForeground() { return con.fore; }
+int currentBackground() { return con.back; }
+
+void teletypeWrite(std::string_view bytes) {
+  hideCursor();
+  for (const char ch : bytes) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    if (code == 13) {
+      con.column = 1;
+    } else if (code == 10) {
+      // Down one row, the column kept.
+      lineFeed();
+    } else {
+      putCode(code);
+    }
+  }
+}
+
 void discardTypedKeys() { platform::process().terminal->discardKeys(); }
 
 }  // namespace ircpaint

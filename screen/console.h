@@ -46,6 +46,12 @@ bool functionKeyLineOn();
 // The number text: sign position, digits, one trailing blank (" 15 ", "-7 ").
 Text numberText(std::int16_t value);
 
+// The one-character text of a code 0..255; any other code is error 5.
+Text charText(std::int16_t code);
+// count copies of the first character of text; a negative count or an empty
+// text is error 5.
+Text repeatChar(std::int16_t count, const Text& text);
+
 // Console lifecycle and the error stop's needs.
 // Takes the screen over as found: colours 7 on 0, cursor at row 1, column 1.
 void startConsole();

@@ -1,16 +1,146 @@
-// Placeholder until the editor screen lands.
+// The editor screen: the art in its double-line frame, the markers that
+// point at the cursor, and the status panel. Every pass draws all of it
+// again through the console, so the console's rules apply to every cell.
 #include "screen/editor_screen.h"
+
+#include "canvas/canvas.h"
 
 namespace ircpaint {
 
-void BuildFrame() {}
-void DrawFrame() {}
-void DrawCanvas() {}
-void DrawStatus() {}
-void DrawCell() {}
-void DrawColumnMarkers() {}
-void DrawRowMarkers() {}
-Text PenStateText() { return ""; }
-Text ModeText() { return ""; }
+namespace {
+
+Text frameTop;
+Text frameBottom;
+Text frameSide;
+
+// Kept from pass to pass so the panel's formatted writes do not rebuild
+// their item lists every time.
+std::vector<FormatItem> positionItems(2, FormatItem(std::int16_t{0}));
+std::vector<FormatItem> modeItems(1, FormatItem(Text()));
+std::vector<FormatItem> penItems(1, FormatItem(Text()));
+
+}  // namespace
+
+void BuildFrame() {
+  const Text rule = repeatChar(artWidth, charText(205));
+  frameTop = charText(201) + rule + charText(187);
+  frameBottom = charText(200) + rule + charText(188);
+  frameSide = charText(186);
+}
+
+void DrawFrame() {
+  setColors(15, 0);
+  moveCursor(1, 1);
+  writeText(frameTop);
+  moveCursor(artHeight + 2, 1);
+  writeText(frameBottom);
+  for (int r = 1; r <= artHeight; ++r) {
+    moveCursor(r + 1, 1);
+    writeText(frameSide);
+    moveCursor(r + 1, artWidth + 2);
+    writeText(frameSide);
+  }
+}
+
+void DrawCanvas() {
+  for (int x = 1; x <= artWidth; ++x) {
+    for (int y = 1; y <= artHeight; ++y) {
+      moveCursor(y + 1, x + 1);
+      setColors(canvas.fore(x, y), canvas.back(x, y));
+      writeText(charText(canvas.chr(x, y)));
+    }
+  }
+  setColors(15, 0);
+}
+
+void DrawRowMarkers() {
+  for (int y = 1; y <= artHeight; ++y) {
+    moveCursor(y + 1, artWidth + 3);
+    if (y == brushY) {
+      setColors(14, 0);
+    } else {
+      setColors(0, 0);
+    }
+    writeText("<");
+  }
+}
+
+void DrawColumnMarkers() {
+  for (int x = 1; x <= artWidth; ++x) {
+    moveCursor(artHeight + 3, x + 1);
+    if (x == brushX) {
+      setColors(14, 0);
+    } else {
+      setColors(0, 0);
+    }
+    writeText("^");
+  }
+}
+
+void DrawStatus() {
+  DrawRowMarkers();
+  DrawColumnMarkers();
+
+  moveCursor(20, 1);
+  setColors(15, 0);
+  writeText("Brush Location");
+
+  moveCursor(21, 1);
+  setColors(14, 0);
+  positionItems[0] = brushX;
+  positionItems[1] = brushY;
+  writeFormatted("X: ## Y: ##", positionItems);
+
+  moveCursor(20, 20);
+  setColors(15, 0);
+  writeText("Brush:", WriteEnding::Stay);
+  setColors(brushFore, brushBack);
+  writeText(charText(brushChar));
+
+  moveCursor(23, 1);
+  setColors(15, 0);
+  writeText("Brush:", WriteEnding::Stay);
+  setColors(14, 0);
+  modeItems[0] = ModeText();
+  writeFormatted("\\          \\", modeItems);
+
+  moveCursor(23, 20);
+  setColors(15, 0);
+  writeText("Brush is ", WriteEnding::Stay);
+  setColors(14, 0);
+  penItems[0] = PenStateText();
+  writeFormatted("\\    \\", penItems);
+}
+
+void DrawCell() {
+  moveCursor(brushY + 1, brushX + 1);
+  setColors(canvas.fore(brushX, brushY), canvas.back(brushX, brushY));
+  writeText(charText(canvas.chr(brushX, brushY)));
+  setColors(15, 0);
+}
+
+Text PenStateText() {
+  switch (brushDown) {
+    case 0:
+      return "Up";
+    case 1:
+      return "Down";
+    default:
+      return "Error";
+  }
+}
+
+Text ModeText() {
+  switch (brushMode) {
+    case 1:
+      return "Color Only";
+    case 2:
+      return "Char. Only";
+    case 3:
+      return "Normal";
+    default:
+      return "Error";
+  }
+}
 
 }  // namespace ircpaint
