@@ -1,16 +1,241 @@
-// Placeholder until the file channel lands.
+// The text file channel: one file at a time, written and read through a
+// 512-byte buffer.
 #include "files/channel.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "errors/errors.h"
+#include "files/file_steps.h"
+#include "files/item_format.h"
+#include "platform/host_drive.h"
+#include "prompts/number_text.h"
 
 namespace ircpaint {
 
-void openForOutput(const Text&) {}
-void openForInput(const Text&) {}
-void writeItem(std::int16_t, WriteEnding) {}
-void writeLine(const Text&) {}
-std::int16_t readItem() { return 0; }
-std::uint32_t fileLength() { return 0; }
-void closeFile() {}
-bool channelOpen() { return false; }
-void abandonFile() {}
+namespace {
+
+constexpr std::size_t BlockSize = 512;
+// A field longer than any number is kept only in part; its number, if it
+// has one, is at its start.
+constexpr std::size_t MaxFieldKept = 32768;
+
+enum class Mode { Closed, Reading, Writing };
+
+struct Channel {
+  Mode mode = Mode::Closed;
+  int handle = -1;
+  char buffer[BlockSize] = {};
+  std::uint16_t count = 0;
+  std::uint16_t filled = 0;
+  std::uint8_t column = 0;
+  bool replacePending = false;
+  // No block is left to read: the physical end or a code 26 was met.
+  bool atEnd = false;
+  Text path;
+};
+
+Channel channel;
+
+void checkPath(const Text& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    const bool driveColon = c == ':' && i == 1 &&
+                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (c < 32 || (Text("\"+,:;<=>[]|*?").find(static_cast<char>(c)) != Text::npos && !driveColon)) {
+      stopWithError(ErrorCode::BadFileName);
+    }
+  }
+}
+
+void startChannel(const Text& path, Mode mode, int handle) {
+  channel = Channel{};
+  channel.mode = mode;
+  channel.handle = handle;
+  channel.path = path;
+}
+
+// A write-out that fails drops its bytes, so the stop's close does not try
+// them again and the file keeps what was stored before.
+void writeOut() {
+  if (channel.replacePending) {
+    channel.replacePending = false;
+    if (const int e = platform::hostTruncate(channel.handle)) {
+      channel.count = 0;
+      failFileStep(FileStep::Write, e, channel.path);
+    }
+  }
+  if (channel.count == 0) return;
+  const std::size_t asked = channel.count;
+  channel.count = 0;
+  std::size_t stored = 0;
+  if (const int e = platform::hostWrite(channel.handle, channel.buffer, asked, stored)) {
+    failFileStep(FileStep::Write, e, channel.path);
+  }
+  if (stored < asked) stopWithError(ErrorCode::DiskFull);
+}
+
+void putBytes(std::string_view bytes) {
+  for (const char b : bytes) {
+    if (channel.count == BlockSize) writeOut();
+    channel.buffer[channel.count++] = b;
+  }
+}
+
+// The next byte of the file, or -1 at its end.
+int peekByte() {
+  while (channel.count >= channel.filled) {
+    if (channel.atEnd) return -1;
+    std::size_t got = 0;
+    if (const int e = platform::hostRead(channel.handle, channel.buffer, BlockSize, got)) {
+      failFileStep(FileStep::Read, e, channel.path);
+    }
+    channel.count = 0;
+    channel.filled = static_cast<std::uint16_t>(got);
+    if (got == 0) channel.atEnd = true;
+    for (std::size_t i = 0; i < got; ++i) {
+      if (channel.buffer[i] == 26) {
+        channel.filled = static_cast<std::uint16_t>(i);
+        channel.atEnd = true;
+        break;
+      }
+    }
+  }
+  return static_cast<unsigned char>(channel.buffer[channel.count]);
+}
+
+void skipByte() { ++channel.count; }
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+
+std::int64_t seekTo(std::int64_t offset, int whence) {
+  std::int64_t at = 0;
+  if (const int e = platform::hostSeek(channel.handle, offset, whence, at)) {
+    failFileStep(FileStep::Seek, e, channel.path);
+  }
+  return at;
+}
+
+}  // namespace
+
+void openForOutput(const Text& path) {
+  if (channelOpen()) stopWithError(ErrorCode::FileAlreadyOpen);
+  checkPath(path);
+  int fd = -1;
+  const int e = platform::hostOpenExisting(path, platform::Access::Write, fd);
+  if (e == 0) {
+    startChannel(path, Mode::Writing, fd);
+    channel.replacePending = true;
+    return;
+  }
+  if (e != ENOENT || !platform::hostFolderExists(path)) failFileStep(FileStep::OpenWrite, e, path);
+  if (const int c = platform::hostCreate(path, fd)) failFileStep(FileStep::Create, c, path);
+  startChannel(path, Mode::Writing, fd);
+}
+
+void openForInput(const Text& path) {
+  if (channelOpen()) stopWithError(ErrorCode::FileAlreadyOpen);
+  checkPath(path);
+  int fd = -1;
+  if (const int e = platform::hostOpenExisting(path, platform::Access::Read, fd)) {
+    failFileStep(FileStep::OpenRead, e, path);
+  }
+  startChannel(path, Mode::Reading, fd);
+}
+
+void writeItem(std::int16_t value, WriteEnding ending) {
+  std::string bytes;
+  appendItem(bytes, channel.column, value, ending);
+  putBytes(bytes);
+}
+
+void writeLine(const Text& text) {
+  std::string bytes;
+  appendBytes(bytes, channel.column, text);
+  appendBytes(bytes, channel.column, "\r\n");
+  putBytes(bytes);
+}
+
+std::int16_t readItem() {
+  int c = peekByte();
+  while (isBlank(c)) {
+    skipByte();
+    c = peekByte();
+  }
+  if (c < 0) stopWithError(ErrorCode::InputPastEndOfFile);
+
+  Text field;
+  bool endedAtBlank = false;
+  bool afterLoneLf = false;
+  for (;;) {
+    c = peekByte();
+    if (c < 0) break;
+    if (isBlank(c)) {
+      endedAtBlank = true;
+      break;
+    }
+    skipByte();
+    if (c == ',') break;
+    if (c == 0) continue;
+    if (c == '\r') {
+      // A CR right after an LF of the field is dropped.
+      if (afterLoneLf) {
+        afterLoneLf = false;
+        continue;
+      }
+      if (peekByte() == '\n') skipByte();
+      break;
+    }
+    afterLoneLf = c == '\n';
+    if (field.size() < MaxFieldKept) field += static_cast<char>(c);
+  }
+  if (endedAtBlank) {
+    c = peekByte();
+    while (isBlank(c)) {
+      skipByte();
+      c = peekByte();
+    }
+    if (c == ',') {
+      skipByte();
+    } else if (c == '\r') {
+      skipByte();
+      if (peekByte() == '\n') skipByte();
+    }
+  }
+
+  const ParsedNumber n = parseNumberText(field, 0, NumberTarget::Integer16);
+  if (n.refusal == NumberRefusal::Overflow) stopWithError(ErrorCode::Overflow);
+  if (n.refusal == NumberRefusal::TypeMismatch) stopWithError(ErrorCode::TypeMismatch);
+  return n.integer;
+}
+
+std::uint32_t fileLength() {
+  if (channel.mode == Mode::Closed) return 0;
+  if (channel.mode == Mode::Writing) writeOut();
+  const std::int64_t here = seekTo(0, SEEK_CUR);
+  const std::int64_t end = seekTo(0, SEEK_END);
+  seekTo(here, SEEK_SET);
+  return static_cast<std::uint32_t>(end);
+}
+
+void closeFile() {
+  if (channel.mode == Mode::Closed) return;
+  // Also cuts a replaced file that received no bytes to length 0.
+  if (channel.mode == Mode::Writing) writeOut();
+  const int fd = channel.handle;
+  const Text path = channel.path;
+  channel = Channel{};
+  if (const int e = platform::hostClose(fd)) failFileStep(FileStep::Close, e, path);
+}
+
+bool channelOpen() { return channel.mode != Mode::Closed; }
+
+void abandonFile() {
+  if (channel.mode == Mode::Closed) return;
+  platform::hostClose(channel.handle);
+  channel = Channel{};
+}
+
+int channelHandle() { return channel.mode == Mode::Closed ? -1 : channel.handle; }
 
 }  // namespace ircpaint

@@ -1,0 +1,201 @@
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "files/file_steps.h"
+#include "files/item_format.h"
+#include "files_fixture.h"
+
+namespace ircpaint {
+namespace {
+
+using ChannelTest = FilesTest;
+
+TEST_F(ChannelTest, WritesItemsInZonesAndLinesAsGiven) {
+  openForOutput(path("items.txt"));
+  writeItem(2, WriteEnding::NextZone);
+  writeItem(1, WriteEnding::NewLine);
+  closeFile();
+  EXPECT_EQ(run.drive.read("items.txt"), " 2" + std::string(13, ' ') + "1 \r\n");
+
+  const std::string long560(560, 'x');
+  openForOutput(path("line.txt"));
+  writeLine(long560);
+  writeItem(-32768, WriteEnding::NewLine);
+  closeFile();
+  EXPECT_EQ(run.drive.read("line.txt"), long560 + "\r\n-32768 \r\n");
+}
+
+TEST(ItemFormat, NextZoneIsAlwaysBlanksUpToTheNextZone) {
+  struct Case {
+    std::uint8_t columnBefore;
+    std::size_t blanks;
+  };
+  // " 5 " moves the column by 3 before the zone is filled.
+  for (const Case c : {Case{0, 11}, Case{11, 14}, Case{67, 14}, Case{70, 11}, Case{253, 14}}) {
+    std::string out;
+    std::uint8_t column = c.columnBefore;
+    appendItem(out, column, 5, WriteEnding::NextZone);
+    EXPECT_EQ(out, " 5 " + std::string(c.blanks, ' ')) << int(c.columnBefore);
+  }
+  std::string out;
+  std::uint8_t column = 255;
+  appendBytes(out, column, "a\x01\n");
+  EXPECT_EQ(column, 0) << "counts modulo 256; control codes do not count";
+  appendBytes(out, column, "abc\rd");
+  EXPECT_EQ(column, 1);
+}
+
+TEST_F(ChannelTest, ReplacesAnExistingFileWhateverItHeld) {
+  run.drive.write("old.txt", std::string(5000, 'o'));
+  openForOutput(path("OLD.TXT"));
+  writeItem(7, WriteEnding::NewLine);
+  closeFile();
+  EXPECT_EQ(run.drive.read("old.txt"), " 7 \r\n");
+  EXPECT_FALSE(run.drive.exists("OLD.TXT"));
+
+  openForOutput(path("old.txt"));
+  closeFile();
+  EXPECT_EQ(run.drive.read("old.txt"), "");
+}
+
+TEST_F(ChannelTest, ReadsItemsByEveryRuleOfTheFieldSyntax) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> items;
+    const char* thenStop;  // the message of one more read
+  };
+  const Case cases[] = {
+      {"blanks commas line ends", " 12   7 ,9\r\n-4", {12, 7, 9, -4}, "Input past end of file"},
+      {"empty field between commas", "3,,5", {3, 0, 5}, "Input past end of file"},
+      {"empty line", "3\r\n\r\n5\r\n", {3, 0, 5}, "Input past end of file"},
+      {"lone LF is a field", " 32 \n 0 ", {32, 0, 0}, "Input past end of file"},
+      {"CR after lone LF dropped", "7\n\r8 9", {78, 9}, "Input past end of file"},
+      {"tab is a blank", "5\t\t6", {5, 6}, "Input past end of file"},
+      {"code 0 dropped", std::string("1\0002 3", 5), {12, 3}, "Input past end of file"},
+      {"code 26 ends the file", "1 \x1a 2 3", {1}, "Input past end of file"},
+      {"code 26 in a later block", std::string(600, ' ') + "4\x1a" + "5", {4}, "Input past end of file"},
+      {"text after the number", "12abc abc", {12, 0}, "Input past end of file"},
+      {"rounding", "2.5 3.5 1E2 &H1F", {2, 4, 100, 31}, "Input past end of file"},
+      {"limits", "32767 -32768", {32767, -32768}, "Input past end of file"},
+      {"only blanks left", "   ", {}, "Input past end of file"},
+      {"empty file", "", {}, "Input past end of file"},
+      {"too large", "32768", {}, "Overflow"},
+      {"too small", "1 -32769", {1}, "Overflow"},
+      {"unsuitable mark", "32768%", {}, "Type mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.drive.write("in.txt", c.bytes);
+    openForInput(path("in.txt"));
+    std::vector<int> read;
+    for (std::size_t i = 0; i < c.items.size(); ++i) read.push_back(readItem());
+    EXPECT_EQ(read, c.items);
+    EXPECT_EQ(stopMessage([] { readItem(); }), c.thenStop);
+    EXPECT_FALSE(channelOpen()) << "the stop closes the file";
+  }
+}
+
+TEST_F(ChannelTest, FileLengthLeavesThePositionAlone) {
+  run.drive.write("len.txt", " 1  2 ");
+  openForInput(path("len.txt"));
+  EXPECT_EQ(readItem(), 1);
+  EXPECT_EQ(fileLength(), 6u);
+  EXPECT_EQ(readItem(), 2);
+  closeFile();
+
+  openForOutput(path("len.txt"));
+  writeItem(3, WriteEnding::NewLine);
+  EXPECT_EQ(fileLength(), 5u) << "buffered bytes are written out first";
+  writeItem(4, WriteEnding::NewLine);
+  closeFile();
+  EXPECT_EQ(run.drive.read("len.txt"), " 3 \r\n 4 \r\n");
+}
+
+TEST_F(ChannelTest, RefusesPathsWithForbiddenCharacters) {
+  for (const char* name : {"a*b.txt", "a?.txt", "a+b.txt", "a|b.txt", "a\"b.txt", "a,b.txt", "a:b.txt",
+                           "a;b.txt", "a<b.txt", "a=b.txt", "a>b.txt", "a[b.txt", "a]b.txt", "a\tb.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stopMessage([&] { openForOutput(path(name)); }), "Bad file name");
+    EXPECT_EQ(stopMessage([&] { openForInput(path(name)); }), "Bad file name");
+  }
+  EXPECT_EQ(std::filesystem::directory_iterator(run.drive.mirc()), std::filesystem::directory_iterator())
+      << "nothing was created";
+  EXPECT_EQ(stopMessage([] { openForOutput("c:\\mirc\\fine.txt"); closeFile(); }), "");
+}
+
+TEST_F(ChannelTest, OpenFailuresEndWithTheirMessages) {
+  run.drive.write("ro.txt", "x");
+  std::filesystem::permissions(run.drive.mirc() / "ro.txt", std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace);
+  std::filesystem::create_directory(run.drive.mirc() / "folder.txt");
+  EXPECT_EQ(stopMessage([] { openForOutput(path("ro.txt")); }), "Path/File access error");
+  EXPECT_EQ(run.drive.read("ro.txt"), "x");
+  EXPECT_EQ(stopMessage([] { openForOutput(path("folder.txt")); }), "Path/File access error");
+  EXPECT_EQ(stopMessage([] { openForInput(path("folder.txt")); }), "Path/File access error");
+  EXPECT_EQ(stopMessage([] { openForInput(path("missing.txt")); }), "File not found");
+  EXPECT_EQ(stopMessage([] { openForInput("C:\\gone\\missing.txt"); }), "Path not found");
+  EXPECT_EQ(stopMessage([] { openForOutput("C:\\gone\\new.txt"); }), "Path not found");
+  EXPECT_EQ(stopMessage([] { openForOutput("C:\\mirc\\ro.txt\\new.txt"); }), "Path not found");
+
+  openForOutput(path("one.txt"));
+  EXPECT_EQ(stopMessage([] { openForInput(path("one.txt")); }), "File already open");
+}
+
+TEST_F(ChannelTest, HostFailuresBecomeTheProgramsMessages) {
+  struct Case {
+    FileStep step;
+    int err;
+    const char* message;
+  };
+  const Case cases[] = {
+      {FileStep::OpenRead, ENOENT, "File not found"},
+      {FileStep::OpenRead, EACCES, "Path/File access error"},
+      {FileStep::OpenRead, EAGAIN, "Permission denied"},
+      {FileStep::OpenRead, EOVERFLOW, "File not found"},
+      {FileStep::OpenWrite, EROFS, "Permission denied"},
+      {FileStep::OpenWrite, EBUSY, "Permission denied"},
+      {FileStep::OpenWrite, EMFILE, "Too many files"},
+      {FileStep::OpenWrite, EOVERFLOW, "Too many files"},
+      {FileStep::Create, ENOSPC, "Too many files"},
+      {FileStep::Create, EPERM, "Path/File access error"},
+      {FileStep::Create, ENAMETOOLONG, "Bad file name"},
+      {FileStep::Write, ENOSPC, "Disk full"},
+      {FileStep::Write, EDQUOT, "Disk full"},
+      {FileStep::Write, EIO, "Device I/O error"},
+      {FileStep::Write, EBADF, "Path/File access error"},
+      {FileStep::Read, ENXIO, "Device unavailable"},
+      {FileStep::Read, EIO, "Device I/O error"},
+      {FileStep::Delete, EACCES, "Path/File access error"},
+      {FileStep::Delete, ENOENT, "File not found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorMessage(static_cast<int>(fileError(c.step, c.err, path("x.txt"))))
+              , c.message) << static_cast<int>(c.step) << " " << c.err;
+  }
+  EXPECT_EQ(fileError(FileStep::OpenRead, ENOENT, "C:\\gone\\x.txt"), ErrorCode::PathNotFound);
+  EXPECT_EQ(fileError(FileStep::Delete, ENOENT, "C:\\gone\\x.txt"), ErrorCode::PathNotFound);
+}
+
+TEST_F(ChannelTest, AFailedWriteOutKeepsExactlyWhatWasStored) {
+  openForOutput(path("full.txt"));
+  platform::hostFaults().failNth(platform::Op::Write, 2, ENOSPC);
+  EXPECT_EQ(stopMessage([] {
+              for (int i = 0; i < 300; ++i) writeItem(static_cast<std::int16_t>(i), WriteEnding::NewLine);
+            }),
+            "Disk full");
+  EXPECT_FALSE(channelOpen());
+  EXPECT_EQ(run.drive.read("full.txt").size(), 512u);
+
+  // A failure at the close keeps the blocks before it too.
+  openForOutput(path("full.txt"));
+  writeItem(1, WriteEnding::NewLine);
+  platform::hostFaults().failNth(platform::Op::Write, 1, EIO);
+  EXPECT_EQ(stopMessage([] { closeFile(); }), "Device I/O error");
+  EXPECT_FALSE(channelOpen());
+  EXPECT_EQ(run.drive.read("full.txt"), "");
+}
+
+}  // namespace
+}  // namespace ircpaint

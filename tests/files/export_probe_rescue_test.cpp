@@ -1,0 +1,159 @@
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "files_fixture.h"
+
+namespace ircpaint {
+namespace {
+
+using ExportTest = FilesTest;
+using ProbeTest = FilesTest;
+using RescueTest = FilesTest;
+
+std::string exported(testing_support::ProgramRun& run) {
+  run.terminal.type("k");
+  ExportForPlay(artDirectory + "out.txt");
+  EXPECT_EQ(run.terminal.keysQueued(), 0u) << "the message waited for a key";
+  return run.drive.read("out.txt");
+}
+
+TEST_F(ExportTest, WritesEachCellAsItsColourCodeAndCharacter) {
+  artWidth = 2;
+  artHeight = 1;
+  canvas.fore(1, 1) = 0;
+  canvas.back(1, 1) = 15;
+  canvas.chr(1, 1) = 32;
+  canvas.fore(2, 1) = 4;
+  canvas.back(2, 1) = 1;
+  canvas.chr(2, 1) = 65;
+  EXPECT_EQ(exported(run), "\x03" "1,0 \x0F\x03" "4,2A\x0F\r\n");
+}
+
+TEST_F(ExportTest, CellBytesForEveryKindOfCell) {
+  struct Case {
+    std::int16_t fore, back, ch;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0, 15, 32, "\x03" "1,0 \x0F"},
+      {3, 7, 65, "\x03" "10,14A\x0F"},
+      // A digit after a one-digit background code would be read as part of it.
+      {0, 1, '7', "\x03" "1,027\x0F"},
+      {0, 3, '7', "\x03" "1,107\x0F"},
+      {0, 15, '0', "\x03" "1,000\x0F"},
+      {0, 1, 0, std::string("\x03" "1,2\0\x0F", 6)},
+      {0, 1, 3, "\x03" "1,2\x03\x0F"},
+      {0, 1, 255, "\x03" "1,2\xFF\x0F"},
+      // Loaded colours without an entry: blinking fore as its colour, the rest "0".
+      {20, 9, 66, "\x03" "4,12B\x0F"},
+      {32, 16, 66, "\x03" "0,0B\x0F"},
+      {-1, -5, '5', "\x03" "0,005\x0F"},
+      {-32768, 32767, 66, "\x03" "0,0B\x0F"},
+  };
+  for (const Case& c : cases) {
+    artWidth = 1;
+    artHeight = 1;
+    canvas.fore(1, 1) = c.fore;
+    canvas.back(1, 1) = c.back;
+    canvas.chr(1, 1) = c.ch;
+    EXPECT_EQ(exported(run), c.bytes + "\r\n") << c.fore << " " << c.back << " " << c.ch;
+  }
+}
+
+TEST_F(ExportTest, TheLargestArtIsFifteenLongLines) {
+  paintArt(MaxArtWidth, MaxArtHeight);
+  const std::string bytes = exported(run);
+  std::size_t lines = 0, from = 0;
+  for (std::size_t at; (at = bytes.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    const std::size_t length = at - from;
+    EXPECT_GE(length, 420u);
+    EXPECT_LE(length, 560u);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 15u);
+  EXPECT_EQ(from, bytes.size());
+}
+
+TEST_F(ExportTest, ACharacterOutsideTheCodesStopsAfterTheCompleteRows) {
+  paintArt(3, 3);
+  canvas.chr(2, 3) = 256;
+  EXPECT_EQ(stopMessage([] { ExportForPlay(path("bad.txt")); }), "Illegal function call");
+  const std::string bytes = run.drive.read("bad.txt");
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_EQ(stopMessage([] { ExportForPlay("C:\\gone\\x.txt"); }), "Path not found");
+}
+
+TEST_F(ProbeTest, AnswersByTheListingAndLeavesNoProbeFile) {
+  run.drive.write("Pic.mrc", "1 1 0 0 0");
+  struct Case {
+    const char* name;
+    int answer;
+  };
+  for (const Case c : {Case{"Pic.mrc", 1}, Case{"PIC.MRC", 1}, Case{"p?c.*", 1}, Case{"*.mrc", 1},
+                       Case{"other.mrc", 0}, Case{"P+c.mrc", 0}}) {
+    EXPECT_EQ(FileExists(path(c.name)), c.answer) << c.name;
+    EXPECT_FALSE(run.drive.exists("TestDir.txt")) << c.name;
+  }
+  // A probe file left over from an interrupted run is emptied first.
+  run.drive.write("testdir.TXT", "left over\r\n");
+  EXPECT_EQ(FileExists(path("other.mrc")), 0);
+  EXPECT_FALSE(run.drive.exists("testdir.TXT"));
+  EXPECT_FALSE(run.drive.exists("TestDir.txt"));
+}
+
+TEST_F(ProbeTest, FailuresEndWithTheirMessages) {
+  EXPECT_EQ(stopMessage([] { FileExists(path("a\"b.mrc")); }), "Bad file name");
+  EXPECT_EQ(stopMessage([] { FileExists(path(std::string(100, 'n') + ".mrc")); }), "Illegal function call");
+  std::filesystem::remove_all(run.drive.mirc());
+  EXPECT_EQ(stopMessage([] { FileExists(path("x.mrc")); }), "Path not found");
+  std::filesystem::remove_all(run.drive.mirc());
+  std::filesystem::create_directory(run.drive.mirc());
+  platform::hostFaults().failNth(platform::Op::Delete, 1, EACCES);
+  EXPECT_EQ(stopMessage([] { FileExists(path("x.mrc")); }), "Path/File access error");
+}
+
+TEST_F(RescueTest, KeepsOnlyArtThatChanged) {
+  paintArt(3, 2);
+  takeArtSnapshot();
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  canvas.chr(2, 2) = canvas.chr(2, 2);  // repainted with the same value
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  canvas.chr(3, 3) = 99;  // outside the art
+  EXPECT_EQ(rescueArt(), std::nullopt);
+
+  canvas.fore(3, 2) = 9;
+  EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE.mrc"));
+  const std::string rescued = run.drive.read("RESCUE.mrc");
+  SaveArt(path("saved.mrc"));
+  EXPECT_EQ(rescued, run.drive.read("saved.mrc"));
+  EXPECT_EQ(rescueArt(), std::nullopt) << "a save takes a new snapshot";
+
+  artHeight = 1;
+  EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE1.mrc")) << "a new size is a change";
+  EXPECT_EQ(run.drive.read("RESCUE.mrc"), rescued) << "an existing file is never replaced";
+}
+
+TEST_F(RescueTest, TakesTheFirstFreeNameInAnyCaseAndMakesTheFolder) {
+  paintArt(2, 2);
+  run.drive.write("rescue.MRC", "mine");
+  run.drive.write("Rescue1.mrc", "mine too");
+  EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE2.mrc"));
+  EXPECT_EQ(run.drive.read("rescue.MRC"), "mine");
+
+  std::filesystem::remove_all(run.drive.mirc());
+  EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE.mrc"));
+}
+
+TEST_F(RescueTest, AFailureLeavesNothingBehind) {
+  paintArt(2, 2);
+  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  EXPECT_EQ(std::filesystem::directory_iterator(run.drive.mirc()), std::filesystem::directory_iterator());
+  std::filesystem::remove_all(run.drive.root());
+  EXPECT_EQ(rescueArt(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ircpaint
