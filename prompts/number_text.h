@@ -19,6 +19,9 @@ struct ParsedNumber {
   // Position after the number, its type suffix and the blanks after them;
   // at the first character that is not part of a number when there is none.
   std::size_t next = 0;
+  // The value before it is narrowed to the target: the double of a decimal
+  // number (infinite when it overflowed), or a hexadecimal or octal integer.
+  double real = 0;
 };
 
 ParsedNumber parseNumberText(std::string_view text, std::size_t start, NumberTarget target);
