@@ -1,0 +1,268 @@
+#include "platform/vt_render.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// The ANSI colour of each PC colour 0..7 (the PC puts blue at 1, ANSI red).
+constexpr std::array<int, 8> ansiOrder{0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr std::array<Rgb, 16> vgaPalette{{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+void appendNumber(int n, std::string& out) {
+  char digits[12];
+  int count = 0;
+  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+void appendRgb(const Rgb& c, std::string& out) {
+  appendNumber(c.r, out);
+  out.push_back(';');
+  appendNumber(c.g, out);
+  out.push_back(';');
+  appendNumber(c.b, out);
+}
+
+}  // namespace
+
+VtRenderer::VtRenderer(VtOptions options, int rows, int columns) : options_(options) {
+  resize(rows, columns);
+  // What stands around the screen at start is left to the first clear.
+  clearOutside_ = false;
+}
+
+void VtRenderer::start(std::string& out) {
+  out += "\x1b[?7l\x1b>\x1b[?25l";
+  visibility_ = Visibility::Hidden;
+}
+
+void VtRenderer::resize(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  // A resized terminal may have reflowed old lines into the space around
+  // the screen.
+  clearOutside_ = true;
+  invalidate();
+}
+
+void VtRenderer::invalidate() {
+  repaintAll_ = true;
+  positionKnown_ = false;
+  attributesKnown_ = false;
+  visibility_ = Visibility::Unknown;
+}
+
+int VtRenderer::visibleRows() const { return std::min(rows_, ScreenRows); }
+int VtRenderer::visibleColumns() const { return std::min(columns_, ScreenColumns); }
+
+void VtRenderer::hideForDrawing(std::string& out) {
+  if (visibility_ == Visibility::Hidden) return;
+  out += "\x1b[?25l";
+  visibility_ = Visibility::Hidden;
+}
+
+void VtRenderer::moveTo(int row, int column, std::string& out) {
+  if (positionKnown_ && row == row_ && column == column_) return;
+  out += "\x1b[";
+  appendNumber(row + 1, out);
+  out.push_back(';');
+  appendNumber(column + 1, out);
+  out.push_back('H');
+  positionKnown_ = true;
+  row_ = row;
+  column_ = column;
+}
+
+void VtRenderer::appendForeground(int colour, std::string& out) const {
+  if (options_.trueColor) {
+    out += "38;2;";
+    appendRgb(vgaPalette[static_cast<std::size_t>(colour)], out);
+  } else if (colour < 8) {
+    appendNumber(30 + ansiOrder[static_cast<std::size_t>(colour)], out);
+  } else {
+    appendNumber(90 + ansiOrder[static_cast<std::size_t>(colour - 8)], out);
+  }
+}
+
+void VtRenderer::appendBackground(int colour, std::string& out) const {
+  if (options_.trueColor) {
+    out += "48;2;";
+    appendRgb(vgaPalette[static_cast<std::size_t>(colour)], out);
+  } else {
+    appendNumber(40 + ansiOrder[static_cast<std::size_t>(colour)], out);
+  }
+}
+
+void VtRenderer::setAttributes(const Cell& cell, std::string& out) {
+  const int fore = cell.fore & 15;
+  const int back = cell.back & 7;
+  const bool blink = cell.blink;
+  if (!attributesKnown_) {
+    out += "\x1b[0;";
+    appendForeground(fore, out);
+    out.push_back(';');
+    appendBackground(back, out);
+    if (blink) out += ";5";
+    out.push_back('m');
+  } else {
+    if (fore == fore_ && back == back_ && blink == blink_) return;
+    out += "\x1b[";
+    bool first = true;
+    auto separate = [&] {
+      if (!first) out.push_back(';');
+      first = false;
+    };
+    if (fore != fore_) {
+      separate();
+      appendForeground(fore, out);
+    }
+    if (back != back_) {
+      separate();
+      appendBackground(back, out);
+    }
+    if (blink != blink_) {
+      separate();
+      out += blink ? "5" : "25";
+    }
+    out.push_back('m');
+  }
+  attributesKnown_ = true;
+  fore_ = fore;
+  back_ = back;
+  blink_ = blink;
+}
+
+void VtRenderer::appendStyle(int style, std::string& out) const {
+  if (options_.linuxConsole) {
+    // The console's own sizes: 0 its default, 2 underline, 4 lower half.
+    out += "\x1b[?";
+    appendNumber(style == 4 ? 2 : style == 2 ? 4 : 0, out);
+    out.push_back('c');
+  } else {
+    out += "\x1b[";
+    appendNumber(style, out);
+    out += " q";
+  }
+}
+
+void VtRenderer::render(const Frame& frame, std::string& out) {
+  const int rows = visibleRows();
+  const int columns = visibleColumns();
+
+  // Old shell text must not stand beside the editor's screen.
+  if ((frame.cleared || clearOutside_) && (rows_ > ScreenRows || columns_ > ScreenColumns)) {
+    hideForDrawing(out);
+    out += "\x1b[0m";
+    attributesKnown_ = false;
+    if (columns_ > ScreenColumns) {
+      for (int r = 0; r < rows; ++r) {
+        moveTo(r, ScreenColumns, out);
+        out += "\x1b[K";
+      }
+    }
+    if (rows_ > ScreenRows) {
+      moveTo(ScreenRows, 0, out);
+      out += "\x1b[J";
+    }
+  }
+  clearOutside_ = false;
+
+  if (frame.cells) {
+    const ScreenCells& cells = *frame.cells;
+    for (int r = 0; r < ScreenRows; ++r) {
+      const auto& want = cells[static_cast<std::size_t>(r)];
+      auto& have = shown_[static_cast<std::size_t>(r)];
+      if (!repaintAll_ && std::memcmp(want.data(), have.data(), sizeof want) == 0) continue;
+      for (int c = 0; c < ScreenColumns; ++c) {
+        const Cell& cell = want[static_cast<std::size_t>(c)];
+        Cell& old = have[static_cast<std::size_t>(c)];
+        if (!repaintAll_ && old == cell) continue;
+        old = cell;
+        if (r >= rows || c >= columns) continue;
+        hideForDrawing(out);
+        moveTo(r, c, out);
+        setAttributes(cell, out);
+        out += cp437Glyph(cell.ch);
+        // With auto-wrap off the cursor sticks at the last column, but not
+        // every terminal agrees where: go by an absolute move from there.
+        if (c + 1 >= columns_) {
+          positionKnown_ = false;
+        } else {
+          column_ = c + 1;
+        }
+      }
+    }
+    repaintAll_ = false;
+  }
+
+  frameRow_ = frame.cursorRow;
+  frameColumn_ = frame.cursorColumn;
+  frameShape_ = frame.cursorShape;
+  if (frame.cursorShape == CursorShape::Hidden) {
+    hideForDrawing(out);
+  } else {
+    const int style = frame.cursorShape == CursorShape::Underline ? 4 : 2;
+    if (style != style_) {
+      appendStyle(style, out);
+      style_ = style;
+    }
+    moveTo(std::clamp(frame.cursorRow, 1, rows) - 1, std::clamp(frame.cursorColumn, 1, columns) - 1, out);
+    if (visibility_ != Visibility::Visible) {
+      out += "\x1b[?25h";
+      visibility_ = Visibility::Visible;
+    }
+  }
+  if (frame.bells > 0) out.push_back('\a');
+}
+
+void VtRenderer::repaint(std::string& out) {
+  const ScreenCells cells = shown_;
+  Frame frame;
+  frame.cells = &cells;
+  frame.cursorRow = frameRow_;
+  frame.cursorColumn = frameColumn_;
+  frame.cursorShape = frameShape_;
+  repaintAll_ = true;
+  render(frame, out);
+}
+
+void VtRenderer::restoreBytes(int row, int column, std::string& out) const {
+  out += "\x1b[0m\x1b[";
+  appendNumber(std::clamp(row, 1, visibleRows()), out);
+  out.push_back(';');
+  appendNumber(std::clamp(column, 1, visibleColumns()), out);
+  out.push_back('H');
+  if (style_ != OwnStyle) appendStyle(OwnStyle, out);
+  out += "\x1b[?25h\x1b[?7h";
+}
+
+void VtRenderer::restore(int row, int column, std::string& out) {
+  restoreBytes(row, column, out);
+  attributesKnown_ = false;
+  positionKnown_ = true;
+  row_ = std::clamp(row, 1, visibleRows()) - 1;
+  column_ = std::clamp(column, 1, visibleColumns()) - 1;
+  style_ = OwnStyle;
+  visibility_ = Visibility::Visible;
+}
+
+}  // namespace platform

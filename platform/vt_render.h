@@ -1,0 +1,85 @@
+// Turns console frames into the VT/ANSI bytes that show them, sending only
+// what differs from what the terminal already shows.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+struct VtOptions {
+  // Exact VGA colours as 24-bit SGR instead of the 16 ANSI colours.
+  bool trueColor = false;
+  // The Linux console sets the cursor's shape with its own sequence.
+  bool linuxConsole = false;
+};
+
+class VtRenderer {
+ public:
+  explicit VtRenderer(VtOptions options = {}, int rows = ScreenRows, int columns = ScreenColumns);
+
+  // Sets the terminal up for drawing: auto-wrap off (so the last cell of the
+  // screen never scrolls it), numeric keypad, cursor hidden.
+  void start(std::string& out);
+  // The terminal's size changed: the next frame draws everything afresh,
+  // blanking what lies outside the screen as well.
+  void resize(int rows, int columns);
+  // What the terminal shows is no longer known: the next frame draws all.
+  void invalidate();
+
+  // Appends the bytes that bring the terminal from what it shows to the
+  // frame; appends nothing when nothing changed.
+  void render(const Frame& frame, std::string& out);
+  // Draws the last frame again in full.
+  void repaint(std::string& out);
+
+  // Appends the bytes that hand the terminal back: default colours, the
+  // cursor visible in its own shape at (row, column), auto-wrap on.
+  void restore(int row, int column, std::string& out);
+  // The same bytes without changing what the renderer knows.
+  void restoreBytes(int row, int column, std::string& out) const;
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  enum class Visibility { Unknown, Hidden, Visible };
+  // Cursor styles as DECSCUSR numbers; 0: the terminal's own.
+  static constexpr int OwnStyle = 0;
+
+  void hideForDrawing(std::string& out);
+  void moveTo(int row, int column, std::string& out);
+  void setAttributes(const Cell& cell, std::string& out);
+  void appendForeground(int colour, std::string& out) const;
+  void appendBackground(int colour, std::string& out) const;
+  void appendStyle(int style, std::string& out) const;
+  int visibleRows() const;
+  int visibleColumns() const;
+
+  VtOptions options_;
+  int rows_;
+  int columns_;
+  // What the terminal shows (for cells outside a small terminal: what it
+  // would show).
+  ScreenCells shown_{};
+  bool repaintAll_ = true;
+  bool clearOutside_ = false;
+  // The terminal's cursor position (0-based) when known.
+  bool positionKnown_ = false;
+  int row_ = 0;
+  int column_ = 0;
+  // The terminal's current colours when known.
+  bool attributesKnown_ = false;
+  int fore_ = 7;
+  int back_ = 0;
+  bool blink_ = false;
+  Visibility visibility_ = Visibility::Unknown;
+  int style_ = OwnStyle;
+  // The last frame's cursor, for repaint.
+  int frameRow_ = 1;
+  int frameColumn_ = 1;
+  CursorShape frameShape_ = CursorShape::Hidden;
+};
+
+}  // namespace platform
