@@ -1,4 +1,5 @@
 // Starts the editor on the controlling terminal.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A closed pipe on standard output must not kill the program: the stop's
+  // report is then simply lost, and the exit status stays 0.
+  ::signal(SIGPIPE, SIG_IGN);
+
   const std::filesystem::path drive = driveFolder();
   std::error_code ec;
   std::filesystem::create_directories(drive / "mirc", ec);
