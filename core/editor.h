@@ -21,4 +21,8 @@ std::int16_t TogglePen(std::int16_t pen);
 // again and again.
 int runProgram();
 
+// Whether the last run ended because the terminal went away (a hang-up, the
+// end of its input) rather than by the program's own end or the stop.
+bool terminalLost();
+
 }  // namespace ircpaint

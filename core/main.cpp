@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   terminal->finish(ircpaint::consoleFrame());
   terminal.reset();
 
-  if (const auto& rescued = ircpaint::rescuedArtPath()) {
+  // After a hang-up standard error may be the terminal that is gone.
+  const bool stderrGone = ircpaint::terminalLost() && ::isatty(STDERR_FILENO) == 1;
+  if (const auto& rescued = ircpaint::rescuedArtPath(); rescued && !stderrGone) {
     writeAll(STDERR_FILENO, "Unsaved art kept in " + *rescued + "\n");
   }
   return status;

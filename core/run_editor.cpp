@@ -18,6 +18,8 @@ float quitRequested;
 
 namespace {
 
+bool lostTerminal = false;
+
 // Round half to even, as the size prompts' numbers are turned into sizes.
 std::int16_t roundHalfEven(float value) {
   return static_cast<std::int16_t>(std::nearbyint(value));
@@ -68,12 +70,14 @@ int runProgram() {
   resetCanvas();
   resetStop();
   quitRequested = 0;
+  lostTerminal = false;
   startConsole();
   try {
     RunEditor();
   } catch (const ProgramEnd& end) {
     return end.status;
-  } catch (const platform::TerminalGone&) {
+  } catch (const platform::TerminalGone& gone) {
+    lostTerminal = !gone.terminalAlive;
     endOnTerminalGone();
     return 0;
   }
@@ -81,5 +85,7 @@ int runProgram() {
   closeFile();
   return 0;
 }
+
+bool terminalLost() { return lostTerminal; }
 
 }  // namespace ircpaint
