@@ -8,19 +8,25 @@
 #include "errors/errors.h"
 #include "files/file_steps.h"
 #include "files/item_format.h"
+#include "files/item_reader.h"
 #include "platform/host_drive.h"
-#include "prompts/number_text.h"
 
 namespace ircpaint {
 
 namespace {
 
 constexpr std::size_t BlockSize = 512;
-// A field longer than any number is kept only in part; its number, if it
-// has one, is at its start.
-constexpr std::size_t MaxFieldKept = 32768;
 
 enum class Mode { Closed, Reading, Writing };
+
+// The open file's bytes for the item reader, read block by block.
+class ChannelBytes final : public ByteSource {
+ public:
+  int peek() override;
+  void skip() override;
+};
+
+ChannelBytes channelBytes;
 
 struct Channel {
   Mode mode = Mode::Closed;
@@ -30,9 +36,11 @@ struct Channel {
   std::uint16_t filled = 0;
   std::uint8_t column = 0;
   bool replacePending = false;
-  // No block is left to read: the physical end or a code 26 was met.
+  // No block is left to read: the physical end was met (the reader stops
+  // asking at a code 26).
   bool atEnd = false;
   Text path;
+  ItemReader reader{channelBytes};
 };
 
 Channel channel;
@@ -83,7 +91,7 @@ void putBytes(std::string_view bytes) {
 }
 
 // The next byte of the file, or -1 at its end.
-int peekByte() {
+int ChannelBytes::peek() {
   while (channel.count >= channel.filled) {
     if (channel.atEnd) return -1;
     std::size_t got = 0;
@@ -93,20 +101,11 @@ int peekByte() {
     channel.count = 0;
     channel.filled = static_cast<std::uint16_t>(got);
     if (got == 0) channel.atEnd = true;
-    for (std::size_t i = 0; i < got; ++i) {
-      if (channel.buffer[i] == 26) {
-        channel.filled = static_cast<std::uint16_t>(i);
-        channel.atEnd = true;
-        break;
-      }
-    }
   }
   return static_cast<unsigned char>(channel.buffer[channel.count]);
 }
 
-void skipByte() { ++channel.count; }
-
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
+void ChannelBytes::skip() { ++channel.count; }
 
 std::int64_t seekTo(std::int64_t offset, int whence) {
   std::int64_t at = 0;
@@ -157,56 +156,18 @@ void writeLine(const Text& text) {
 }
 
 std::int16_t readItem() {
-  int c = peekByte();
-  while (isBlank(c)) {
-    skipByte();
-    c = peekByte();
-  }
-  if (c < 0) stopWithError(ErrorCode::InputPastEndOfFile);
-
-  Text field;
-  bool endedAtBlank = false;
-  bool afterLoneLf = false;
-  for (;;) {
-    c = peekByte();
-    if (c < 0) break;
-    if (isBlank(c)) {
-      endedAtBlank = true;
+  const Item item = channel.reader.next();
+  switch (item.failure) {
+    case ItemFailure::None:
       break;
-    }
-    skipByte();
-    if (c == ',') break;
-    if (c == 0) continue;
-    if (c == '\r') {
-      // A CR right after an LF of the field is dropped.
-      if (afterLoneLf) {
-        afterLoneLf = false;
-        continue;
-      }
-      if (peekByte() == '\n') skipByte();
-      break;
-    }
-    afterLoneLf = c == '\n';
-    if (field.size() < MaxFieldKept) field += static_cast<char>(c);
+    case ItemFailure::PastEnd:
+      stopWithError(ErrorCode::InputPastEndOfFile);
+    case ItemFailure::Overflow:
+      stopWithError(ErrorCode::Overflow);
+    case ItemFailure::TypeMismatch:
+      stopWithError(ErrorCode::TypeMismatch);
   }
-  if (endedAtBlank) {
-    c = peekByte();
-    while (isBlank(c)) {
-      skipByte();
-      c = peekByte();
-    }
-    if (c == ',') {
-      skipByte();
-    } else if (c == '\r') {
-      skipByte();
-      if (peekByte() == '\n') skipByte();
-    }
-  }
-
-  const ParsedNumber n = parseNumberText(field, 0, NumberTarget::Integer16);
-  if (n.refusal == NumberRefusal::Overflow) stopWithError(ErrorCode::Overflow);
-  if (n.refusal == NumberRefusal::TypeMismatch) stopWithError(ErrorCode::TypeMismatch);
-  return n.integer;
+  return item.value;
 }
 
 std::uint32_t fileLength() {

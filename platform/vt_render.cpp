@@ -5,23 +5,11 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 
 namespace platform {
 
 namespace {
-
-// The ANSI colour of each PC colour 0..7 (the PC puts blue at 1, ANSI red).
-constexpr std::array<int, 8> ansiOrder{0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> vgaPalette{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 void appendNumber(int n, std::string& out) {
   char digits[12];
@@ -95,20 +83,18 @@ void VtRenderer::moveTo(int row, int column, std::string& out) {
 void VtRenderer::appendForeground(int colour, std::string& out) const {
   if (options_.trueColor) {
     out += "38;2;";
-    appendRgb(vgaPalette[static_cast<std::size_t>(colour)], out);
-  } else if (colour < 8) {
-    appendNumber(30 + ansiOrder[static_cast<std::size_t>(colour)], out);
+    appendRgb(VgaPalette[static_cast<std::size_t>(colour)], out);
   } else {
-    appendNumber(90 + ansiOrder[static_cast<std::size_t>(colour - 8)], out);
+    appendNumber(sgrForeground(colour), out);
   }
 }
 
 void VtRenderer::appendBackground(int colour, std::string& out) const {
   if (options_.trueColor) {
     out += "48;2;";
-    appendRgb(vgaPalette[static_cast<std::size_t>(colour)], out);
+    appendRgb(VgaPalette[static_cast<std::size_t>(colour)], out);
   } else {
-    appendNumber(40 + ansiOrder[static_cast<std::size_t>(colour)], out);
+    appendNumber(sgrBackground(colour), out);
   }
 }
 

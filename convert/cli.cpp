@@ -1,0 +1,311 @@
+// The command line of ircpaint-convert.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "convert/convert.h"
+
+#ifndef IRCPAINT_VERSION
+#define IRCPAINT_VERSION "unknown"
+#endif
+
+namespace ircpaint::convert {
+
+namespace {
+
+constexpr const char* Program = "ircpaint-convert";
+constexpr std::size_t DefaultLineBudget = 400;
+
+constexpr const char* HelpText =
+    "Usage: ircpaint-convert [--to irc|ansi|svg|html] [--from mrc|txt]\n"
+    "                        [--line-budget N] [-o OUT] INPUT\n"
+    "\n"
+    "Converts an ircpaint art file (.mrc) or an export for /play (.txt) for\n"
+    "today's UTF-8 IRC clients, terminals and web pages. INPUT - reads\n"
+    "standard input; without -o the result goes to standard output.\n"
+    "\n"
+    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): a code\n"
+    "                  only where the colours change, always two digits, CR LF\n"
+    "                  line ends. Warns on standard error about each line longer\n"
+    "                  than the line budget.\n"
+    "  --to ansi       ANSI colours and UTF-8 glyphs for a terminal (cat shows\n"
+    "                  the art), ending each line with a reset.\n"
+    "  --to svg        a picture in the VGA colours, in a monospace font.\n"
+    "  --to html       a web page with the art in the VGA colours.\n"
+    "  --from mrc|txt  the kind of INPUT; by default its extension tells.\n"
+    "  --line-budget N bytes an IRC line may take before a warning (400).\n"
+    "  -o OUT          write to OUT (replaced only once the whole result is\n"
+    "                  ready; no partial file is left on a failure).\n"
+    "  --help          show this help.\n"
+    "  --version       show the version.\n"
+    "\n"
+    "Colours are those of the editor: its IRC map sends both light red (12)\n"
+    "and light magenta (13) to IRC colour 13, so they come out alike; an\n"
+    "export's 13 reads back as 13, and IRC 7 (which the editor never writes)\n"
+    "as brown. ansi, svg and html show the art as the editor's screen does:\n"
+    "the background as colour mod 8, a fore of 16..31 as fore - 16, blinking\n"
+    "in ansi and html. Text of an export outside colour codes takes the\n"
+    "colours of the blank cell, black on bright white.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
+    "written, 2 bad usage.\n";
+
+enum class Kind { Mrc, Txt };
+enum class Target { Irc, Ansi, Svg, Html };
+
+struct Options {
+  Target target = Target::Irc;
+  std::optional<Kind> from;
+  std::size_t lineBudget = DefaultLineBudget;
+  std::optional<std::string> output;
+  std::optional<std::string> input;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError {
+  std::string what;
+};
+
+std::optional<std::size_t> positiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+  Options o;
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
+      if (o.input) throw UsageError{"more than one input given ('" + *o.input + "' and '" + a + "')"};
+      o.input = a;
+      continue;
+    }
+    if (a == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
+      continue;
+    }
+    // An option with a value, given as "--to svg" or "--to=svg".
+    std::string name = a;
+    std::optional<std::string> value;
+    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    }
+    if (name != "--to" && name != "--from" && name != "--line-budget" && name != "-o" && name != "--output") {
+      throw UsageError{"unknown option '" + a + "'"};
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
+      value = args[++i];
+    }
+    if (name == "--to") {
+      const std::string v = lower(*value);
+      if (v == "irc") o.target = Target::Irc;
+      else if (v == "ansi") o.target = Target::Ansi;
+      else if (v == "svg") o.target = Target::Svg;
+      else if (v == "html") o.target = Target::Html;
+      else throw UsageError{"--to takes irc, ansi, svg or html, not '" + *value + "'"};
+    } else if (name == "--from") {
+      const std::string v = lower(*value);
+      if (v == "mrc") o.from = Kind::Mrc;
+      else if (v == "txt") o.from = Kind::Txt;
+      else throw UsageError{"--from takes mrc or txt, not '" + *value + "'"};
+    } else if (name == "--line-budget") {
+      const auto n = positiveNumber(*value);
+      if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
+      o.lineBudget = *n;
+    } else {
+      if (value->empty()) throw UsageError{"option '" + name + "' needs a file name"};
+      o.output = *value;
+    }
+  }
+  return o;
+}
+
+Kind inputKind(const Options& o) {
+  if (o.from) return *o.from;
+  const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
+  if (ext == ".mrc") return Kind::Mrc;
+  if (ext == ".txt") return Kind::Txt;
+  if (*o.input == "-") throw UsageError{"standard input needs --from mrc or --from txt"};
+  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc or --from txt"};
+}
+
+// A file that cannot be read or written: its message is the whole report.
+struct FileFailure {
+  std::string what;
+};
+
+std::string readAll(int fd, const std::string& name) {
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileFailure{name + ": cannot read: " + std::strerror(errno)};
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+std::string readInput(const std::string& name, std::istream& in) {
+  if (name == "-") {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  return readAll(fd, name);
+}
+
+// Writes the whole result beside the output file and then puts it in its
+// place, so the output is either the old file or the complete new one.
+void writeOutput(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path target(name);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw FileFailure{name + ": cannot write: " + std::strerror(errno)};
+  auto fail = [&](const char* step) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw FileFailure{name + ": cannot " + step + ": " + std::strerror(e)};
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail("write");
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  // An ordinary file's permissions, not the private ones of a temporary.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail("write");
+  if (::fsync(fd) != 0) fail("write");
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
+  }
+  if (::rename(temp.c_str(), name.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
+  }
+}
+
+std::string titleOf(const std::string& input) {
+  return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
+}
+
+}  // namespace
+
+int runConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+  Options o;
+  Kind kind = Kind::Mrc;
+  try {
+    o = parseArguments(args);
+    if (o.help) {
+      out << HelpText;
+      return 0;
+    }
+    if (o.version) {
+      out << Program << ' ' << IRCPAINT_VERSION << '\n';
+      return 0;
+    }
+    if (!o.input) throw UsageError{"no input given"};
+    kind = inputKind(o);
+  } catch (const UsageError& e) {
+    err << Program << ": " << e.what << " (see --help)\n";
+    return 2;
+  }
+
+  const std::string& input = *o.input;
+  const std::string shownName = input == "-" ? std::string("standard input") : input;
+  try {
+    const std::string bytes = readInput(input, in);
+    const Art art = kind == Kind::Mrc ? readArtFile(bytes) : readExport(bytes);
+    std::string result;
+    switch (o.target) {
+      case Target::Irc: {
+        std::vector<std::size_t> lengths;
+        result = toIrc(art, &lengths);
+        for (std::size_t y = 0; y < lengths.size(); ++y) {
+          if (lengths[y] > o.lineBudget) {
+            err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << lengths[y]
+                << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line\n";
+          }
+        }
+        break;
+      }
+      case Target::Ansi:
+        result = toAnsi(art);
+        break;
+      case Target::Svg:
+        result = toSvg(art, titleOf(input));
+        break;
+      case Target::Html:
+        result = toHtml(art, titleOf(input));
+        break;
+    }
+    if (o.output && *o.output != "-") {
+      writeOutput(*o.output, result);
+    } else {
+      out.write(result.data(), static_cast<std::streamsize>(result.size()));
+      out.flush();
+      if (!out) throw FileFailure{"standard output: cannot write"};
+    }
+  } catch (const BadInput& e) {
+    err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
+    return 1;
+  } catch (const FileFailure& e) {
+    err << Program << ": " << e.what << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace ircpaint::convert

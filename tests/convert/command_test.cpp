@@ -1,0 +1,198 @@
+#include <filesystem>
+
+#include "convert_support.h"
+
+namespace ircpaint {
+namespace {
+
+using namespace convert_test;
+namespace fs = std::filesystem;
+
+class Command : public FilesTest {
+ protected:
+  std::string file(const std::string& name) const { return (run.drive.mirc() / name).string(); }
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string savedArt(int width, int height) {
+    paintArt(width, height);
+    SaveArt(path("art.mrc"));
+    return run.drive.read("art.mrc");
+  }
+};
+
+std::string oneLine(const std::string& text) {
+  return lineCount(text) == 1 && text.back() == '\n' ? text : "(not one line) " + text;
+}
+
+TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string message;  // after "ircpaint-convert: <file>: "
+  };
+  const Case cases[] = {
+      {"empty art file", "a.mrc", "", "line 1, item 1: the file ends before the art width"},
+      {"truncated in the cells", "a.mrc", " 2 1\r\n 0 15 32\r\n 4 1",
+       "line 3, item 8: the file ends before the character of cell (2, 1)"},
+      {"width too large", "a.mrc", " 71 1\r\n", "line 1, item 1: the art width 71 lies outside 1..70"},
+      {"width zero", "a.mrc", " 0 1\r\n", "line 1, item 1: the art width 0 lies outside 1..70"},
+      {"height too large", "a.mrc", " 2 16\r\n", "line 1, item 2: the art height 16 lies outside 1..15"},
+      {"negative height", "a.mrc", "1\r\n-3\r\n", "line 2, item 2: the art height -3 lies outside 1..15"},
+      {"number overflow", "a.mrc", " 1 1\r\n 0 40000 32", "line 2, item 4: the back of cell (1, 1) lies outside -32768..32767"},
+      {"type mark", "a.mrc", " 1 1\r\n 0 15 32768%", "line 2, item 5: the character of cell (1, 1) carries a type mark"},
+      {"fore the screen cannot draw", "a.mrc", " 1 1 32 0 65", "line 1, item 3: the fore of cell (1, 1) 32 lies outside 0..31"},
+      {"negative back", "a.mrc", " 1 1 0 -1 65", "line 1, item 4: the back of cell (1, 1) -1 lies outside 0..15"},
+      {"character above 255", "a.mrc", " 1 1 0 1 256", "line 1, item 5: the character of cell (1, 1) 256 lies outside 0..255"},
+      {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
+      {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
+      {"export of only codes", "a.txt", "\x03" "4,5\x0F\r\n", "line 1, cell 1: the file holds no art"},
+      {"fore code above 15", "a.txt", "\x03" "1,0 \x0F\r\n\x03" "16,0A\x0F\r\n",
+       "line 2, cell 1: the foreground colour code 16 lies above 15"},
+      {"back code above 15", "a.txt", "AB\x03" "1,99C\r\n", "line 1, cell 3: the background colour code 99 lies above 15"},
+      {"stray Ctrl+C before a background", "a.txt", "A\x03,5B\r\n",
+       "line 1, cell 2: a colour code (Ctrl+C) gives a background without a foreground"},
+      {"line too long", "a.txt", std::string(71, 'x') + "\r\n", "line 1, cell 71: the line has more than 70 characters"},
+      {"too many lines", "a.txt", [] { std::string s; for (int i = 0; i < 16; ++i) s += "x\r\n"; return s; }(),
+       "line 16, cell 1: the art has more than 15 lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(run.drive.mirc());
+    fs::create_directories(run.drive.mirc());
+    run.drive.write(c.file, c.bytes);
+    run.drive.write("old.out", "old");
+    const Converted r = runConvert({file(c.file), "-o", file("old.out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(oneLine(r.err).rfind("ircpaint-convert: " + file(c.file) + ": " + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run.drive.read("old.out"), "old");
+    EXPECT_EQ(folder(), (std::vector<std::string>{c.file, "old.out"})) << "no temporary file is left";
+    // Without -o nothing reaches standard output either.
+    EXPECT_EQ(runConvert({file(c.file)}).out, "");
+  }
+}
+
+TEST_F(Command, FilesThatCannotBeReadOrWritten) {
+  run.drive.write("a.mrc", " 1 1 0 15 65");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing input", {file("none.mrc")}, file("none.mrc") + ": cannot open: No such file or directory"},
+      {"input is a folder", {"--from", "mrc", run.drive.mirc().string()}, run.drive.mirc().string() + ": cannot read: Is a directory"},
+      {"output folder missing", {file("a.mrc"), "-o", file("no/where.irc")}, file("no/where.irc") + ": cannot write: No such file or directory"},
+      {"output is a folder", {file("a.mrc"), "-o", run.drive.root().string()}, run.drive.root().string() + ": cannot write:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted r = runConvert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(oneLine(r.err).rfind("ircpaint-convert: " + c.message, 0), 0u) << r.err;
+  }
+  EXPECT_EQ(folder(), std::vector<std::string>{"a.mrc"});
+}
+
+TEST_F(Command, BadUsageEndsWithStatusTwo) {
+  run.drive.write("a.mrc", " 1 1 0 15 65");
+  run.drive.write("a.art", " 1 1 0 15 65");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", file("a.mrc")},
+      {"--to", "pdf", file("a.mrc")},
+      {"--to"},
+      {"--from", "gif", file("a.mrc")},
+      {"--line-budget", "0", file("a.mrc")},
+      {"--line-budget", "12x", file("a.mrc")},
+      {"--line-budget=-5", file("a.mrc")},
+      {"-o", file("a.mrc")},
+      {file("a.mrc"), file("a.mrc")},
+      {file("a.art")},
+      {"-"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Converted r = runConvert(args, " 1 1 0 15 65");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(oneLine(r.err).rfind("ircpaint-convert: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Command, HelpAndVersion) {
+  const Converted help = runConvert({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: ircpaint-convert"), std::string::npos);
+  EXPECT_NE(help.out.find("(12)"), std::string::npos) << "says that 12 and 13 come out alike";
+  EXPECT_NE(help.out.find("mod 8"), std::string::npos);
+  const Converted version = runConvert({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
+}
+
+TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
+  // Neighbouring cells differ in both colours, so every cell carries a full
+  // code: 70 x at least 7 bytes.
+  savedArt(MaxArtWidth, MaxArtHeight);
+  const Converted r = runConvert({file("art.mrc"), "-o", file("art.irc")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lineCount(r.err), 15u) << r.err;
+  const std::string irc = run.drive.read("art.irc");
+  std::size_t from = 0;
+  for (int y = 1; y <= 15; ++y) {
+    const std::size_t at = irc.find("\r\n", from);
+    const std::size_t length = at - from;
+    EXPECT_GT(length, 400u);
+    EXPECT_NE(r.err.find("warning: " + file("art.mrc") + ": line " + std::to_string(y) + " is " +
+                         std::to_string(length) + " bytes, over the budget of 400 bytes"),
+              std::string::npos)
+        << y;
+    from = at + 2;
+  }
+
+  EXPECT_EQ(runConvert({file("art.mrc"), "--line-budget", "1000"}).err, "");
+  EXPECT_EQ(lineCount(runConvert({file("art.mrc"), "--line-budget=10"}).err), 15u);
+  EXPECT_EQ(runConvert({file("art.mrc"), "--to", "ansi"}).err, "") << "the budget is for IRC lines";
+}
+
+TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
+  const std::string art = savedArt(5, 2);
+  run.terminal.type("k");
+  ExportForPlay(path("art.txt"));
+  run.drive.write("ART.MRC", art);
+  run.drive.write("art.dat", art);
+  const std::string want = runConvert({file("art.mrc")}).out;
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(runConvert({file("art.txt")}).out, want);
+  EXPECT_EQ(runConvert({file("ART.MRC")}).out, want);
+  EXPECT_EQ(runConvert({"--from", "mrc", file("art.dat")}).out, want);
+  EXPECT_EQ(runConvert({"--from=mrc", "-"}, art).out, want);
+  EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, want);
+  // An art file read as an export is only text: it converts, differently.
+  EXPECT_NE(runConvert({"--from", "txt", file("art.mrc")}).out, want);
+}
+
+TEST_F(Command, WritesOutputWholeAndReplacesAnOldFile) {
+  savedArt(3, 2);
+  run.drive.write("out.svg", std::string(100000, 'x'));
+  const Converted r = runConvert({"--to", "svg", "-o", file("out.svg"), file("art.mrc")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(run.drive.read("out.svg"), runConvert({"--to", "svg", file("art.mrc")}).out);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"art.mrc", "out.svg"}));
+  run.drive.write("plain.txt", "");
+  EXPECT_EQ(fs::status(file("out.svg")).permissions(), fs::status(file("plain.txt")).permissions())
+      << "an ordinary file's mode, not the temporary's private one";
+}
+
+}  // namespace
+}  // namespace ircpaint

@@ -1,0 +1,126 @@
+// For the converter's tests: an IRC text reader of the tests' own, a UTF-8
+// check, and the converter run on files of a temporary drive.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "files/files_fixture.h"
+
+namespace ircpaint::convert_test {
+
+// One cell as an IRC client shows it: colour code numbers and a character.
+struct IrcCell {
+  int fore = -1;  // -1: the client's own colours
+  int back = -1;
+  char32_t ch = 0;
+  bool operator==(const IrcCell&) const = default;
+};
+
+// Decodes UTF-8; throws on a malformed sequence.
+inline std::vector<char32_t> decodeUtf8(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (n < 0) throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
+    char32_t c = n == 0 ? b : b & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) {
+      if (i + static_cast<std::size_t>(k) >= text.size() || (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
+        throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
+      }
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    }
+    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
+    }
+    out.push_back(c);
+    i += static_cast<std::size_t>(n) + 1;
+  }
+  return out;
+}
+
+inline bool isUtf8(const std::string& text) {
+  try {
+    decodeUtf8(text);
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+// IRC text as a client reads it: Ctrl+C with up to two digits and, after
+// them, a comma with up to two more; a bare Ctrl+C or Ctrl+O drops the
+// colours; colours start afresh on each line. Lines end with CR LF.
+inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
+  std::vector<std::vector<IrcCell>> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<char32_t> chars = decodeUtf8(text.substr(start, end - start));
+    std::vector<IrcCell> line;
+    int fore = -1, back = -1;
+    auto digits = [&](std::size_t& i) {
+      int n = -1;
+      for (int k = 0; k < 2 && i < chars.size() && chars[i] >= U'0' && chars[i] <= U'9'; ++k, ++i) {
+        n = (n < 0 ? 0 : n * 10) + static_cast<int>(chars[i] - U'0');
+      }
+      return n;
+    };
+    for (std::size_t i = 0; i < chars.size();) {
+      const char32_t c = chars[i++];
+      if (c == 3) {
+        const int f = digits(i);
+        if (f < 0) {
+          fore = back = -1;
+          continue;
+        }
+        fore = f;
+        if (i + 1 < chars.size() && chars[i] == U',' && chars[i + 1] >= U'0' && chars[i + 1] <= U'9') {
+          ++i;
+          back = digits(i);
+        }
+      } else if (c == 15) {
+        fore = back = -1;
+      } else {
+        line.push_back({fore, back, c});
+      }
+    }
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+struct Converted {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+inline Converted runConvert(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  Converted r;
+  r.status = convert::runConverter(args, in, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+inline std::size_t lineCount(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += c == '\n';
+  return n;
+}
+
+// The IRC code an editor colour exports as.
+inline int ircOfFore(int fore) { return ircColorMap[(fore >= 16 ? fore - 16 : fore) & 15]; }
+inline int ircOfBack(int back) { return ircColorMap[back & 15]; }
+
+}  // namespace ircpaint::convert_test

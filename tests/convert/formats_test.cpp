@@ -1,0 +1,113 @@
+#include "convert_support.h"
+#include "platform/cp437.h"
+
+namespace ircpaint {
+namespace {
+
+using convert::Art;
+using namespace convert_test;
+
+Art rowOf(const std::vector<std::array<std::int16_t, 3>>& cells) {
+  Art art;
+  art.width = static_cast<std::int16_t>(cells.size());
+  art.height = 1;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int x = static_cast<int>(i) + 1;
+    art.cells.fore(x, 1) = cells[i][0];
+    art.cells.back(x, 1) = cells[i][1];
+    art.cells.chr(x, 1) = cells[i][2];
+  }
+  return art;
+}
+
+Art everyCode() {
+  Art art;
+  art.width = 64;
+  art.height = 4;
+  for (int y = 1; y <= 4; ++y) {
+    for (int x = 1; x <= 64; ++x) {
+      art.cells.fore(x, y) = static_cast<std::int16_t>((x + y) % 32);
+      art.cells.back(x, y) = static_cast<std::int16_t>(x % 16);
+      art.cells.chr(x, y) = static_cast<std::int16_t>((y - 1) * 64 + x - 1);
+    }
+  }
+  return art;
+}
+
+TEST(ConvertFormats, AnsiShowsTheArtAsTheEditorsScreen) {
+  // Background as colour mod 8, a fore of 16..31 blinking in fore - 16, a
+  // code only where something changes, a reset at each line end.
+  const Art art = rowOf({{0, 15, ' '}, {0, 15, 'a'}, {12, 9, 'b'}, {20, 1, 'c'}, {4, 1, 201}});
+  EXPECT_EQ(convert::toAnsi(art),
+            "\x1b[0;30;47m a\x1b[91;44mb\x1b[31;5mc\x1b[25m\u2554\x1b[0m\n");
+  EXPECT_EQ(convert::toAnsi(rowOf({{20, 0, 0}})), "\x1b[0;31;40;5m \x1b[0m\n");
+}
+
+TEST(ConvertFormats, EveryCodeGivesValidUtf8WithoutStrayControls) {
+  const Art art = everyCode();
+  const std::string irc = convert::toIrc(art);
+  ASSERT_TRUE(isUtf8(irc));
+  for (const char32_t c : decodeUtf8(irc)) {
+    EXPECT_TRUE(c >= 32 || c == 3 || c == '\r' || c == '\n') << "control " << static_cast<int>(c);
+  }
+  const std::string ansi = convert::toAnsi(art);
+  ASSERT_TRUE(isUtf8(ansi));
+  for (const char32_t c : decodeUtf8(ansi)) EXPECT_TRUE(c >= 32 || c == 27 || c == '\n') << static_cast<int>(c);
+  for (const std::string& doc : {convert::toSvg(art, "t"), convert::toHtml(art, "t")}) {
+    ASSERT_TRUE(isUtf8(doc));
+    for (const char32_t c : decodeUtf8(doc)) EXPECT_TRUE(c >= 32 || c == '\n') << static_cast<int>(c);
+  }
+}
+
+TEST(ConvertFormats, PicturesEscapeTheTextAndShowTheVgaColours) {
+  const Art art = rowOf({{15, 1, '<'}, {15, 1, '&'}, {15, 9, '"'}, {12, 1, '\''}, {14, 4, 219}, {16 + 2, 0, '>'}});
+  const std::string svg = convert::toSvg(art, "a<b>&\"c\".mrc");
+  EXPECT_NE(svg.find("<title>a&lt;b&gt;&amp;&quot;c&quot;.mrc</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">&lt;&amp;&quot;</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">&#39;</text>"), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#FFFFFF\">&lt;"), std::string::npos);
+  // Back 9 shows as 1: one run of blue behind the first four cells.
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#0000AA\"/>"), std::string::npos) << svg;
+  // The full block fills its cell in its fore colour.
+  EXPECT_NE(svg.find("<rect x=\"40\" y=\"0\" width=\"10\" height=\"20\" fill=\"#FFFF55\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#00AA00\">&gt;"), std::string::npos) << "fore 18 as 2";
+  EXPECT_EQ(svg.find('\''), svg.find("'DejaVu")) << "only the font list holds a bare apostrophe";
+
+  const std::string html = convert::toHtml(art, "pic.mrc");
+  EXPECT_NE(html.find("<span style=\"color:#FFFFFF;background:#0000AA\">&lt;&amp;&quot;</span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<span class=\"blink\" style=\"color:#00AA00;background:#000000\">&gt;</span>"),
+            std::string::npos);
+  EXPECT_NE(html.find("\u2588"), std::string::npos);
+}
+
+TEST(ConvertFormats, AFileNameThatIsNotUtf8StillGivesAValidDocument) {
+  const Art art = rowOf({{0, 15, 'x'}});
+  for (const std::string& name : {std::string("pic\xFF\xC3.mrc"), std::string("\xE2\x82"), std::string("\xC0\xAF"),
+                                  std::string("\xED\xA0\x80"), std::string("tab\there")}) {
+    const std::string svg = convert::toSvg(art, name);
+    const std::string html = convert::toHtml(art, name);
+    EXPECT_TRUE(isUtf8(svg));
+    EXPECT_TRUE(isUtf8(html));
+    EXPECT_NE(svg.find("\uFFFD"), std::string::npos);
+  }
+  EXPECT_NE(convert::toHtml(art, "caf\u00e9.mrc").find("<title>caf\u00e9.mrc</title>"), std::string::npos);
+}
+
+TEST(ConvertFormats, IrcOfEveryCodeReadsBackByAClientsRules) {
+  FillIrcColorMap();
+  const Art art = everyCode();
+  const auto lines = parseIrc(convert::toIrc(art));
+  ASSERT_EQ(lines.size(), 4u);
+  for (int y = 1; y <= 4; ++y) {
+    ASSERT_EQ(lines[static_cast<std::size_t>(y - 1)].size(), 64u);
+    for (int x = 1; x <= 64; ++x) {
+      Art a = art;
+      const IrcCell want{ircOfFore(a.cells.fore(x, y)), ircOfBack(a.cells.back(x, y)),
+                         platform::cp437ToUnicode(static_cast<std::uint8_t>(a.cells.chr(x, y)))};
+      EXPECT_EQ(lines[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)], want) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint

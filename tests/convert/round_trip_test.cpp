@@ -1,0 +1,191 @@
+#include <random>
+
+#include "convert_support.h"
+#include "platform/cp437.h"
+
+namespace ircpaint {
+namespace {
+
+using convert::Art;
+using namespace convert_test;
+
+class RoundTrip : public FilesTest {
+ protected:
+  std::string savedArt() {
+    SaveArt(path("art.mrc"));
+    return run.drive.read("art.mrc");
+  }
+  std::string exportedArt() {
+    run.terminal.type("k");
+    ExportForPlay(path("art.txt"));
+    return run.drive.read("art.txt");
+  }
+
+  // A random art on the editor's canvas; codes listed in `avoid` are never
+  // used as characters.
+  void randomArt(std::mt19937& rng, const std::string& avoid = "") {
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    artWidth = static_cast<std::int16_t>(pick(1, MaxArtWidth));
+    artHeight = static_cast<std::int16_t>(pick(1, MaxArtHeight));
+    for (int y = 1; y <= artHeight; ++y) {
+      for (int x = 1; x <= artWidth; ++x) {
+        canvas.fore(x, y) = static_cast<std::int16_t>(pick(0, 31));
+        canvas.back(x, y) = static_cast<std::int16_t>(pick(0, 15));
+        int ch;
+        do ch = pick(0, 255);
+        while (avoid.find(static_cast<char>(ch)) != std::string::npos);
+        canvas.chr(x, y) = static_cast<std::int16_t>(ch);
+      }
+    }
+  }
+
+  // The IRC text shows every cell of the canvas: its glyph and its colours
+  // by the editor's map.
+  void expectIrcShowsCanvas(const std::string& irc) {
+    const auto lines = parseIrc(irc);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(artHeight));
+    for (int y = 1; y <= artHeight; ++y) {
+      const auto& line = lines[static_cast<std::size_t>(y - 1)];
+      ASSERT_EQ(line.size(), static_cast<std::size_t>(artWidth)) << "row " << y;
+      for (int x = 1; x <= artWidth; ++x) {
+        const IrcCell want{ircOfFore(canvas.fore(x, y)), ircOfBack(canvas.back(x, y)),
+                           platform::cp437ToUnicode(static_cast<std::uint8_t>(canvas.chr(x, y)))};
+        ASSERT_EQ(line[static_cast<std::size_t>(x - 1)], want) << "cell " << x << "," << y;
+      }
+    }
+  }
+};
+
+TEST_F(RoundTrip, ArtFileToIrcKeepsEveryCell) {
+  std::mt19937 rng(20240601);
+  for (int i = 0; i < 40; ++i) {
+    randomArt(rng);
+    const Art art = convert::readArtFile(savedArt());
+    ASSERT_EQ(art.width, artWidth);
+    ASSERT_EQ(art.height, artHeight);
+    const std::string irc = convert::toIrc(art);
+    SCOPED_TRACE(i);
+    expectIrcShowsCanvas(irc);
+  }
+}
+
+// Ctrl+C and Ctrl+O characters cannot come back from an export: a client,
+// and the converter, read them as colour codes.
+TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 40; ++i) {
+    randomArt(rng, std::string("\x03\x0f", 2));
+    const Art fromArt = convert::readArtFile(savedArt());
+    const Art fromExport = convert::readExport(exportedArt());
+    SCOPED_TRACE(i);
+    ASSERT_EQ(fromExport.width, fromArt.width);
+    ASSERT_EQ(fromExport.height, fromArt.height);
+    Art a = fromArt, e = fromExport;
+    for (int y = 1; y <= a.height; ++y) {
+      for (int x = 1; x <= a.width; ++x) {
+        ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
+        ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
+        ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
+      }
+    }
+    ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+  }
+}
+
+TEST_F(RoundTrip, ExportColoursReadBackAsTheEditorDrawsThem) {
+  // Every colour pair once, on one row per background.
+  artWidth = 16;
+  artHeight = 15;
+  for (int y = 1; y <= 15; ++y) {
+    for (int x = 1; x <= 16; ++x) {
+      canvas.fore(x, y) = static_cast<std::int16_t>(x - 1);
+      canvas.back(x, y) = static_cast<std::int16_t>(y);
+      canvas.chr(x, y) = '5';
+    }
+  }
+  Art art = convert::readExport(exportedArt());
+  for (int y = 1; y <= 15; ++y) {
+    for (int x = 1; x <= 16; ++x) {
+      // 12 and 13 share IRC 13, which reads back as 13.
+      const int fore = x - 1 == 12 ? 13 : x - 1;
+      const int back = y == 12 ? 13 : y;
+      EXPECT_EQ(art.cells.fore(x, y), fore) << x << "," << y;
+      EXPECT_EQ(art.cells.back(x, y), back) << x << "," << y;
+      EXPECT_EQ(art.cells.chr(x, y), '5');
+    }
+  }
+}
+
+TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
+  struct Cell {
+    std::int16_t fore, back, ch;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    std::string irc;
+  };
+  const Case cases[] = {
+      {"blank cell", {{0, 15, ' '}}, "\x03" "01,00 "},
+      {"digit after a code", {{0, 1, '7'}}, "\x03" "01,027"},
+      {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,151\x03" "11,142\x03" "12,083"},
+      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,01ab"},
+      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "04,02123"},
+      {"fore change alone", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "04,02A\x03" "039"},
+      {"comma after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "04,02A\x03" "03,02,5"},
+      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "04,02A\x03" "04,03B"},
+      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "04,12B"},
+      {"controls as glyphs", {{0, 15, 0}, {0, 15, 3}, {0, 15, 15}, {0, 15, 13}, {0, 15, 255}},
+       "\x03" "01,00 \u2665\u263C\u266A\u00A0"},
+      {"blocks", {{0, 15, 219}, {0, 15, 176}}, "\x03" "01,00\u2588\u2591"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Art art;
+    art.width = static_cast<std::int16_t>(c.cells.size());
+    art.height = 1;
+    for (std::size_t i = 0; i < c.cells.size(); ++i) {
+      const int x = static_cast<int>(i) + 1;
+      art.cells.fore(x, 1) = c.cells[i].fore;
+      art.cells.back(x, 1) = c.cells[i].back;
+      art.cells.chr(x, 1) = c.cells[i].ch;
+    }
+    EXPECT_EQ(convert::toIrc(art), c.irc + "\r\n");
+  }
+}
+
+TEST_F(RoundTrip, ExportCodesByTheIrcRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::vector<IrcCell>> want;  // cells as editor colour and code
+  };
+  const Case cases[] = {
+      {"padded back before a digit", "\x03" "1,027\x0F\r\n", {{{0, 1, '7'}}}},
+      {"fore alone keeps the back", "\x03" "4,2A\x03" "9B\r\n", {{{4, 1, 'A'}, {10, 1, 'B'}}}},
+      {"comma without digit is text", "\x03" "4,A\r\n", {{{4, 15, ','}, {4, 15, 'A'}}}},
+      {"bare code and reset end the colours", "\x03" "4,2A\x03" "B\x03" "4,2C\x0F" "D",
+       {{{4, 1, 'A'}, {0, 15, 'B'}, {4, 1, 'C'}, {0, 15, 'D'}}}},
+      {"colours end with the line", "\x03" "4,2A\r\nB\r\n", {{{4, 1, 'A'}}, {{0, 15, 'B'}}}},
+      {"lone CR and LF are characters", "A\rB\nC\r\n", {{{0, 15, 'A'}, {0, 15, 13}, {0, 15, 'B'}, {0, 15, 10}, {0, 15, 'C'}}}},
+      {"short lines filled with blanks", "AB\r\n\r\nC", {{{0, 15, 'A'}, {0, 15, 'B'}}, {{0, 15, ' '}, {0, 15, ' '}}, {{0, 15, 'C'}, {0, 15, ' '}}}},
+      {"empty lines after the art", "A\r\n\r\n\r\n", {{{0, 15, 'A'}}}},
+      {"code 26 and 0 are characters", std::string("\x1a\0", 2), {{{0, 15, 26}, {0, 15, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Art art = convert::readExport(c.bytes);
+    ASSERT_EQ(art.height, static_cast<int>(c.want.size()));
+    for (int y = 1; y <= art.height; ++y) {
+      const auto& row = c.want[static_cast<std::size_t>(y - 1)];
+      ASSERT_EQ(art.width, static_cast<int>(row.size()));
+      for (int x = 1; x <= art.width; ++x) {
+        const IrcCell got{art.cells.fore(x, y), art.cells.back(x, y), static_cast<char32_t>(art.cells.chr(x, y))};
+        EXPECT_EQ(got, row[static_cast<std::size_t>(x - 1)]) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint
