@@ -36,7 +36,8 @@ class CountingTerminal : public platform::Terminal {
   std::size_t bytes = 0;
 
  private:
-  platform::VtRenderer renderer_;
+  // As on xterm-256color, which erases in the current background colour.
+  platform::VtRenderer renderer_{platform::VtOptions{false, false, true}};
   std::string out_;
 };
 

@@ -33,6 +33,7 @@ struct Frame {
   CursorShape cursorShape = CursorShape::Hidden;
   int bells = 0;          // bells rung since the last frame
   bool cleared = false;   // the whole screen was cleared since the last frame
+  Cell clearedTo{};       // the blank cell of the last clear
 };
 
 // A key as the PC keyboard reports it. Extended keys have code 0 and their

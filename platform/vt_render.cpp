@@ -154,6 +154,20 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   const int rows = visibleRows();
   const int columns = visibleColumns();
 
+  // A cleared screen goes out as one erase in the blank's colours; the diff
+  // below then draws only what stands on it.
+  if (frame.cleared && frame.cells && options_.eraseFillsColour) {
+    hideForDrawing(out);
+    setAttributes(frame.clearedTo, out);
+    out += "\x1b[2J";
+    Cell blank = frame.clearedTo;
+    blank.ch = 32;
+    for (auto& row : shown_) row.fill(blank);
+    repaintAll_ = false;
+    // The erase also reached the area around the screen, in these colours.
+    clearOutside_ = true;
+  }
+
   // Old shell text must not stand beside the editor's screen.
   if ((frame.cleared || clearOutside_) && (rows_ > ScreenRows || columns_ > ScreenColumns)) {
     hideForDrawing(out);

@@ -13,6 +13,9 @@ struct VtOptions {
   bool trueColor = false;
   // The Linux console sets the cursor's shape with its own sequence.
   bool linuxConsole = false;
+  // Erasing fills with the current background colour, so a cleared screen
+  // can be sent as one erase instead of every blank cell.
+  bool eraseFillsColour = false;
 };
 
 class VtRenderer {

@@ -33,6 +33,7 @@ struct ConsoleState {
   bool functionKeyLine = false;
   int bells = 0;
   bool cleared = false;
+  Cell clearedTo{32, 7, 0, false};
   platform::CursorShape shape = platform::CursorShape::Hidden;
 };
 
@@ -322,6 +323,7 @@ void clearScreen() {
   con.row = 1;
   con.column = 1;
   con.cleared = true;
+  con.clearedTo = blankCell();
 }
 
 void setColors(std::int16_t fore, std::int16_t back) {
@@ -454,6 +456,7 @@ platform::Frame consoleFrame() {
   f.cursorShape = con.shape;
   f.bells = con.bells;
   f.cleared = con.cleared;
+  f.clearedTo = con.clearedTo;
   return f;
 }
 

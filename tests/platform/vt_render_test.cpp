@@ -278,6 +278,38 @@ TEST(VtRenderer, ClearedFrameBlanksWhatLiesOutsideTheScreen) {
   }
 }
 
+TEST(VtRenderer, ClearedFrameGoesOutAsOneEraseWhereErasingKeepsTheColour) {
+  for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{40, 120}}) {
+    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
+    VtOptions options;
+    options.eraseFillsColour = true;
+    VtRenderer r(options, rows, columns);
+    VtScreen screen(rows, columns);
+    screen.fill(U'$');
+    const ScreenCells before = varied();
+    screen.feed(render(r, frameOf(before)));
+    // A message screen: black, one red line on light grey.
+    ScreenCells message = filled(Cell{' ', 15, 0, false});
+    for (int c = 30; c < 49; ++c) message[11][static_cast<std::size_t>(c)] = Cell{'x', 4, 7, false};
+    Frame f = frameOf(message);
+    f.cleared = true;
+    f.clearedTo = Cell{' ', 15, 0, false};
+    const std::string out = render(r, f);
+    screen.feed(out);
+    EXPECT_TRUE(screen.unknown.empty());
+    expectShows(screen, message);
+    // One erase and the line, not every blank (plus, on a larger terminal,
+    // the default-coloured erase of each row's part beside the screen).
+    EXPECT_LT(out.size(), columns > 80 ? 400u : 100u) << out.size();
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        if (row <= 25 && column <= 80) continue;
+        ASSERT_EQ(screen.at(row, column).back, -1) << "default colours outside, " << row << "," << column;
+      }
+    }
+  }
+}
+
 TEST(VtRenderer, SmallTerminalGetsOnlyWhatFitsAndAllOnceItGrows) {
   struct Size {
     int rows, columns;

@@ -210,6 +210,8 @@ class VtScreen {
     } else if (final == 'J' && param(0, 0) == 0) {
       erase(cursorRow, cursorColumn, columns_);
       for (int r = cursorRow + 1; r <= rows_; ++r) erase(r, 1, columns_);
+    } else if (final == 'J' && param(0, 0) == 2) {
+      for (int r = 1; r <= rows_; ++r) erase(r, 1, columns_);
     } else {
       unknown.push_back(whole);
     }
