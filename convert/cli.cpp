@@ -201,7 +201,9 @@ std::string readInput(const std::string& name, std::istream& in) {
 void writeOutput(const std::string& name, const std::string& bytes) {
   const std::filesystem::path target(name);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string hidden(1, '.');
+  hidden.append(target.filename().string()).append(".XXXXXX");
+  std::string temp = (folder / hidden).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) throw FileFailure{name + ": cannot write: " + std::strerror(errno)};
   auto fail = [&](const char* step) {

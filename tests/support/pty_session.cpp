@@ -375,8 +375,9 @@ bool PtySession::waitFor(std::string_view what, const Predicate& predicate,
 
 bool PtySession::waitForText(int row, int column, std::string_view utf8,
                              std::chrono::milliseconds deadline) {
-  std::string what = "\"" + std::string(utf8) + "\" at row " + std::to_string(row) +
-                     ", column " + std::to_string(column);
+  std::string what(1, '"');
+  what.append(utf8).append("\" at row ").append(std::to_string(row));
+  what.append(", column ").append(std::to_string(column));
   const std::string expected(utf8);
   return waitFor(
       what, [=](const PtySession& s) { return s.hasText(row, column, expected); }, deadline);
@@ -384,7 +385,8 @@ bool PtySession::waitForText(int row, int column, std::string_view utf8,
 
 bool PtySession::waitForRowContaining(int row, std::string_view utf8,
                                       std::chrono::milliseconds deadline) {
-  std::string what = "\"" + std::string(utf8) + "\" on row " + std::to_string(row);
+  std::string what(1, '"');
+  what.append(utf8).append("\" on row ").append(std::to_string(row));
   const std::string expected(utf8);
   return waitFor(
       what,
