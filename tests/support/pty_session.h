@@ -100,6 +100,8 @@ class PtySession {
   // Sends a signal to the program (only while it runs).
   void sendSignal(int signal);
   bool running() const { return !exitStatus_.has_value(); }
+  // The program's process id, for reading its figures from /proc.
+  pid_t pid() const { return pid_; }
   std::optional<int> exitStatus() const { return exitStatus_; }
 
   // The screen, rows and columns from 1.

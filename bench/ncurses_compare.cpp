@@ -1,0 +1,376 @@
+// Bytes sent to the terminal for the common steps of the editor, through our
+// renderer and through ncurses, for the very same screens: the editor is
+// drawn by the real console code (a 70 x 15 art of all-different cells), each
+// frame it presents is captured, then rendered both ways and counted.
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef IRCPAINT_COMPARE_CHECK
+#include <vterm.h>
+#endif
+
+#include "canvas/canvas.h"
+#include "core/editor.h"
+#include "errors/errors.h"
+#include "files/files.h"
+#include "platform/cp437.h"
+#include "platform/process.h"
+#include "platform/vt_render.h"
+#include "screen/console.h"
+#include "screen/editor_screen.h"
+#include "screen/message.h"
+
+// After our headers, and without its macros: curses names (clear, move,
+// refresh) would otherwise rewrite ours.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace {
+
+using namespace ircpaint;
+using platform::Cell;
+using platform::CursorShape;
+using platform::ScreenCells;
+
+struct CapturedFrame {
+  ScreenCells cells;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  CursorShape cursorShape = CursorShape::Hidden;
+  int bells = 0;
+  bool cleared = false;
+};
+
+struct Step {
+  std::string name;
+  std::vector<CapturedFrame> frames;
+};
+
+// Keeps every frame the console presents, filed under the step being made;
+// hands out the keys it was given.
+class CapturingTerminal : public platform::Terminal {
+ public:
+  void present(const platform::Frame& frame) override {
+    CapturedFrame f;
+    f.cells = *frame.cells;
+    f.cursorRow = frame.cursorRow;
+    f.cursorColumn = frame.cursorColumn;
+    f.cursorShape = frame.cursorShape;
+    f.bells = frame.bells;
+    f.cleared = frame.cleared;
+    steps.back().frames.push_back(f);
+  }
+  std::optional<platform::Key> takeKey(bool) override {
+    if (keys.empty()) return std::nullopt;
+    const platform::Key k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  bool keyWaiting() override { return !keys.empty(); }
+  void discardKeys() override { keys.clear(); }
+  void pause(std::chrono::milliseconds) override {}
+  void finish(const platform::Frame&) override {}
+
+  void begin(const std::string& name) { steps.push_back(Step{name, {}}); }
+
+  std::vector<Step> steps;
+  std::deque<platform::Key> keys;
+};
+
+// The editor state of the pass benchmark: a full-size art whose cells all
+// differ, a new art's brush.
+void setUp(CapturingTerminal& terminal) {
+  platform::Process p;
+  p.terminal = &terminal;
+  platform::installProcess(p);
+  resetCanvas();
+  resetStop();
+  startConsole();
+  artWidth = MaxArtWidth;
+  artHeight = MaxArtHeight;
+  FillIrcColorMap();
+  brushX = brushY = 1;
+  brushMode = 3;
+  brushBack = 15;
+  brushChar = 32;
+  for (int x = 1; x <= artWidth; ++x) {
+    for (int y = 1; y <= artHeight; ++y) {
+      const int n = (y - 1) * artWidth + (x - 1);
+      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
+      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
+      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
+    }
+  }
+  ResetScreen();
+}
+
+// One pass of the main loop; its key poll presents before the key is handled.
+void pass(const Text& key = "") {
+  BuildFrame();
+  DrawFrame();
+  DrawCanvas();
+  DrawStatus();
+  presentConsole();
+  HandleKey(key);
+  PaintAtBrush();
+}
+
+std::vector<Step> captureSteps() {
+  static CapturingTerminal terminal;
+  terminal.begin("first editor screen");
+  setUp(terminal);
+  pass();
+  terminal.begin("unchanged pass");
+  pass();
+  terminal.begin("cursor move \"6\"");
+  pass("6");
+  pass();
+  terminal.begin("colour step \"+\"");
+  pass("+");
+  pass();
+  terminal.begin("message screen");
+  terminal.keys.push_back(platform::Key{'x', 45});
+  ShowMessage("File doesn't exist!");
+  terminal.begin("editor after the message");
+  pass();
+  return terminal.steps;
+}
+
+platform::Frame frameOf(const CapturedFrame& f) {
+  platform::Frame frame;
+  frame.cells = &f.cells;
+  frame.cursorRow = f.cursorRow;
+  frame.cursorColumn = f.cursorColumn;
+  frame.cursorShape = f.cursorShape;
+  frame.bells = f.bells;
+  frame.cleared = f.cleared;
+  return frame;
+}
+
+// The glyph the screen shows for a code, as one wide character.
+wchar_t glyphOf(std::uint8_t code) {
+  const std::string_view utf8 = platform::cp437Glyph(code);
+  const auto b = static_cast<unsigned char>(utf8[0]);
+  if (b < 0x80) return static_cast<wchar_t>(b);
+  const int extra = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  char32_t c = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return static_cast<wchar_t>(c);
+}
+
+// The curses colour of a PC colour 0..15.
+short cursesColour(int pc) {
+  static const short ansi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return static_cast<short>(ansi[pc & 7] + (pc >= 8 ? 8 : 0));
+}
+
+short pairOf(int fore, int back) { return static_cast<short>(1 + (fore & 15) * 8 + (back & 7)); }
+
+// ncurses on a file we measure; one refresh per frame.
+class CursesRenderer {
+ public:
+  CursesRenderer() {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LINES", "25", 1);
+    ::setenv("COLUMNS", "80", 1);
+    out_ = std::tmpfile();
+    in_ = std::fopen("/dev/null", "r");
+    screen_ = newterm("xterm-256color", out_, in_);
+    if (!screen_) {
+      std::fprintf(stderr, "ncurses_compare: newterm failed\n");
+      std::exit(1);
+    }
+    set_term(screen_);
+    start_color();
+    for (int f = 0; f < 16; ++f) {
+      for (int b = 0; b < 8; ++b) init_pair(pairOf(f, b), cursesColour(f), cursesColour(b));
+    }
+    curs_set(0);
+    leaveok(stdscr, TRUE);
+  }
+  ~CursesRenderer() {
+    endwin();
+    delscreen(screen_);
+    std::fclose(out_);
+    std::fclose(in_);
+  }
+
+  // What newterm and a first refresh of the empty screen send.
+  std::string start() {
+    refresh();
+    return taken();
+  }
+
+  std::string render(const CapturedFrame& f) {
+    for (int r = 0; r < platform::ScreenRows; ++r) {
+      cchar_t row[platform::ScreenColumns];
+      for (int c = 0; c < platform::ScreenColumns; ++c) {
+        const Cell& cell = f.cells[r][c];
+        const wchar_t text[2] = {glyphOf(cell.ch), L'\0'};
+        setcchar(&row[c], text, cell.blink ? A_BLINK : A_NORMAL, pairOf(cell.fore, cell.back), nullptr);
+      }
+      mvadd_wchnstr(r, 0, row, platform::ScreenColumns);
+    }
+    if (f.cursorShape == CursorShape::Hidden) {
+      curs_set(0);
+      leaveok(stdscr, TRUE);
+    } else {
+      curs_set(f.cursorShape == CursorShape::Underline ? 1 : 2);
+      leaveok(stdscr, FALSE);
+      move(f.cursorRow - 1, (f.cursorColumn > platform::ScreenColumns ? platform::ScreenColumns : f.cursorColumn) - 1);
+    }
+    refresh();
+    if (f.bells > 0) ::beep();
+    return taken();
+  }
+
+ private:
+  // The bytes written since the last call.
+  std::string taken() {
+    std::fflush(out_);
+    struct stat st {};
+    ::fstat(::fileno(out_), &st);
+    const auto size = static_cast<long>(st.st_size);
+    std::string bytes(static_cast<std::size_t>(size - read_), '\0');
+    std::fseek(out_, read_, SEEK_SET);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), out_);
+    bytes.resize(got);
+    std::fseek(out_, 0, SEEK_END);
+    read_ = size;
+    return bytes;
+  }
+
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  long read_ = 0;
+};
+
+#ifdef IRCPAINT_COMPARE_CHECK
+// A terminal that the bytes go into, to check that both renderings show the
+// frame.
+class ShownScreen {
+ public:
+  ShownScreen() {
+    vt_ = vterm_new(platform::ScreenRows, platform::ScreenColumns);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~ShownScreen() { vterm_free(vt_); }
+  void feed(const std::string& bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+  // Cells whose glyph, colours or blink differ from the frame's.
+  int differences(const ScreenCells& cells) const {
+    static const int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int count = 0;
+    for (int r = 0; r < platform::ScreenRows; ++r) {
+      for (int c = 0; c < platform::ScreenColumns; ++c) {
+        VTermScreenCell shown{};
+        vterm_screen_get_cell(screen_, VTermPos{r, c}, &shown);
+        const Cell& want = cells[r][c];
+        const wchar_t glyph = glyphOf(want.ch);
+        const auto ch = static_cast<wchar_t>(shown.chars[0] == 0 ? U' ' : shown.chars[0]);
+        auto pc = [&](const VTermColor& colour, int fallback) {
+          if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return fallback;
+          return ansiToPc[colour.indexed.idx & 7] + (colour.indexed.idx >= 8 ? 8 : 0);
+        };
+        const int fore = VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) ? 7 : pc(shown.fg, -1);
+        const int back = VTERM_COLOR_IS_DEFAULT_BG(&shown.bg) ? 0 : pc(shown.bg, -1);
+        const bool blank = glyph == L' ' || glyph == L'\u00A0';
+        const bool sameGlyph = ch == glyph || (blank && (ch == L' ' || ch == L'\u00A0'));
+        // A blank's foreground cannot be seen.
+        if (!sameGlyph || back != want.back || (!blank && fore != want.fore) ||
+            (!blank && (shown.attrs.blink != 0) != want.blink)) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+ private:
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+#endif
+
+}  // namespace
+
+int main() {
+  if (!std::setlocale(LC_ALL, "C.UTF-8") && !std::setlocale(LC_ALL, "")) {
+    std::fprintf(stderr, "ncurses_compare: no UTF-8 locale\n");
+    return 1;
+  }
+  const std::vector<Step> steps = captureSteps();
+
+  // As on xterm-256color, which erases in the current background colour.
+  platform::VtOptions options;
+  options.eraseFillsColour = true;
+  platform::VtRenderer ours(options);
+  CursesRenderer theirs;
+#ifdef IRCPAINT_COMPARE_CHECK
+  ShownScreen oursShown;
+  ShownScreen theirsShown;
+#endif
+
+  std::string ourStart;
+  ours.start(ourStart);
+  const std::string theirStart = theirs.start();
+#ifdef IRCPAINT_COMPARE_CHECK
+  oursShown.feed(ourStart);
+  theirsShown.feed(theirStart);
+  int ourWrong = 0;
+  int theirWrong = 0;
+#endif
+
+  std::printf("%-28s %8s %8s %s\n", "step", "ours", "ncurses", "");
+  std::printf("%-28s %8zu %8zu %s\n", "terminal setup", ourStart.size(), theirStart.size(),
+              "(not a step)");
+  bool within = true;
+  std::size_t ourTotal = 0;
+  std::size_t theirTotal = 0;
+  for (const Step& step : steps) {
+    std::size_t ourBytes = 0;
+    std::size_t theirBytes = 0;
+    for (const CapturedFrame& f : step.frames) {
+      std::string out;
+      ours.render(frameOf(f), out);
+      const std::string theirsOut = theirs.render(f);
+      ourBytes += out.size();
+      theirBytes += theirsOut.size();
+#ifdef IRCPAINT_COMPARE_CHECK
+      oursShown.feed(out);
+      theirsShown.feed(theirsOut);
+      ourWrong += oursShown.differences(f.cells);
+      theirWrong += theirsShown.differences(f.cells);
+#endif
+    }
+    ourTotal += ourBytes;
+    theirTotal += theirBytes;
+    const bool ok = ourBytes <= theirBytes;
+    within = within && ok;
+    std::printf("%-28s %8zu %8zu %s\n", step.name.c_str(), ourBytes, theirBytes, ok ? "" : "ours more");
+  }
+  std::printf("%-28s %8zu %8zu\n", "all steps", ourTotal, theirTotal);
+#ifdef IRCPAINT_COMPARE_CHECK
+  std::printf("cells shown wrong after a frame: ours %d, ncurses %d\n", ourWrong, theirWrong);
+  if (ourWrong != 0 || theirWrong != 0) within = false;
+#endif
+  std::printf("%s\n", within ? "ours at most ncurses' bytes in every step" : "TARGET MISSED");
+  return within ? 0 : 2;
+}
