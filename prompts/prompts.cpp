@@ -52,7 +52,7 @@ Text AskFileName(const Text& extension, const Text& purpose) {
 }
 
 int IsValidFileName(const Text& name) {
-  if (name.size() < 1 || name.size() > 8) return 0;
+  if (name.empty() || name.size() > 8) return 0;
   return name.find('.') == Text::npos ? 1 : 0;
 }
 

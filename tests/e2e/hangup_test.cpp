@@ -1,0 +1,168 @@
+// The terminal going away wherever the editor waits: in the main loop, in a
+// line entry, in a message and in the error stop's wait for a key. The
+// program ends at once with status 0, keeps art that was changed, and writes
+// nothing more to the terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "support/pty_session.h"
+
+namespace testing_support {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A hang-up must end the program within a second or two; the deadline is
+// generous for a loaded machine.
+constexpr auto EndDeadline = 5s;
+
+const std::string Greeting = "Please be sure NumLock is on!";
+const std::string HitAnyKey = "Hit any key to return to system";
+
+bool toEditor(PtySession& s) {
+  if (!s.waitForText(12, 26, Greeting)) return false;
+  s.type("x");
+  if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
+  s.type("10\r");
+  if (!s.waitForText(1, 1, "Input the height for your art:")) return false;
+  s.type("5\r");
+  return s.waitForText(20, 1, "Brush Location");
+}
+
+// Paints the top-left cell in colour 1 and lifts the pen again.
+bool paint(PtySession& s) {
+  s.type("+zz");
+  return s.waitFor("(1, 1) painted 1 on 15", [](const PtySession& p) {
+    return p.hasColours(2, 2, 1, 1, 7) && p.hasText(23, 29, "Up");
+  });
+}
+
+struct Place {
+  const char* name;
+  // Brings the editor to the place; false when it did not get there.
+  std::function<bool(PtySession&)> reach;
+  bool painted;
+};
+
+const Place places[] = {
+    {"Greeting", [](PtySession& s) { return s.waitForText(12, 26, Greeting); }, false},
+    {"SizePrompt",
+     [](PtySession& s) {
+       if (!s.waitForText(12, 26, Greeting)) return false;
+       s.type("x");
+       if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
+       s.type("12");
+       return s.waitForText(2, 1, "? 12");
+     },
+     false},
+    {"MainLoop", [](PtySession& s) { return toEditor(s) && paint(s); }, true},
+    {"FileNamePrompt",
+     [](PtySession& s) {
+       if (!toEditor(s) || !paint(s)) return false;
+       s.type("!");
+       if (!s.waitForText(1, 1, "Enter File Name for Saving:")) return false;
+       s.type("pi");
+       return s.waitForText(2, 1, "? pi");
+     },
+     true},
+    {"Message",
+     [](PtySession& s) {
+       if (!toEditor(s) || !paint(s)) return false;
+       s.type("#");
+       if (!s.waitForText(1, 1, "Enter File Name for use in mIRC:")) return false;
+       s.type("pic\r");
+       return s.waitForRowContaining(12, "Use command /play");
+     },
+     true},
+    {"ErrorStopWait",
+     [](PtySession& s) {
+       if (!toEditor(s) || !paint(s)) return false;
+       s.type("!");
+       if (!s.waitForText(1, 1, "Enter File Name for Saving:")) return false;
+       s.type("a*b\r");
+       return s.waitForRowContaining(6, HitAnyKey);
+     },
+     true},
+};
+
+enum class Loss { MasterClosed, HangUpSignal };
+
+struct Case {
+  const Place* place;
+  Loss loss;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << c.place->name << (c.loss == Loss::MasterClosed ? "/MasterClosed" : "/HangUpSignal");
+}
+
+// Takes in the program's output until none has come for a while, so what
+// comes afterwards is the program's answer to what the test does next.
+void settle(PtySession& s) {
+  std::size_t before = 0;
+  do {
+    before = s.bytesWritten();
+    if (s.endsWithin(300ms)) return;
+  } while (s.bytesWritten() != before);
+}
+
+class HangUp : public testing::TestWithParam<Case> {};
+
+TEST_P(HangUp, EndsAtOnceKeepsChangedArtAndWritesNothingMore) {
+  const Case& c = GetParam();
+  PtySession s;
+  ASSERT_TRUE(c.place->reach(s)) << s.dump();
+  settle(s);
+  ASSERT_TRUE(s.running());
+  const std::size_t written = s.bytesWritten();
+
+  const auto start = std::chrono::steady_clock::now();
+  if (c.loss == Loss::MasterClosed) {
+    s.closeMaster();
+  } else {
+    // What the kernel sends on a hang-up, with the terminal kept open so
+    // that anything the program still writes can be seen.
+    s.sendSignal(SIGHUP);
+  }
+  EXPECT_EQ(s.waitForExit(EndDeadline), 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, EndDeadline);
+  EXPECT_FALSE(s.running()) << "the process is gone";
+
+  if (c.loss == Loss::HangUpSignal) {
+    s.pumpWaiting();
+    EXPECT_EQ(s.bytesWritten(), written)
+        << "written after the hang-up: " << testing::PrintToString(s.output().substr(written));
+  }
+  EXPECT_EQ(s.drive().exists("RESCUE.mrc"), c.place->painted);
+  if (c.place->painted) {
+    EXPECT_NE(s.stderrBytes().find("RESCUE.mrc"), std::string::npos) << s.stderrBytes();
+  } else {
+    EXPECT_EQ(s.stderrBytes(), "");
+  }
+  EXPECT_FALSE(s.drive().exists("TestDir.txt"));
+}
+
+std::vector<Case> allCases() {
+  std::vector<Case> cases;
+  for (const Place& p : places) {
+    cases.push_back({&p, Loss::MasterClosed});
+    cases.push_back({&p, Loss::HangUpSignal});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, HangUp, testing::ValuesIn(allCases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.place->name) +
+                                  (info.param.loss == Loss::MasterClosed ? "_MasterClosed" : "_HangUpSignal");
+                         });
+
+}  // namespace
+}  // namespace testing_support

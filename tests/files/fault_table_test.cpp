@@ -1,0 +1,150 @@
+// Every host failure a save, an export or a load's probe can meet, at every
+// write position: the stop's message, the bytes the file keeps, and the art
+// kept in the rescue file.
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+
+namespace ircpaint {
+namespace {
+
+using FaultTable = FilesTest;
+
+constexpr std::size_t Block = 512;
+
+enum class Operation { Save, Export, Load };
+
+struct Row {
+  const char* name;
+  Operation operation;
+  platform::Op hostOp;
+  int err;
+  // Which call fails; 0: every position of a write, from the first until
+  // the operation gets through.
+  int nth;
+  const char* message;
+  // The file keeps its old bytes (it existed before the operation).
+  bool overExisting = false;
+};
+
+const char* fileOf(Operation op) { return op == Operation::Export ? "pic.txt" : "pic.mrc"; }
+
+void runOperation(Operation op, testing_support::ProgramRun& run) {
+  switch (op) {
+    case Operation::Save:
+      SaveArt(artDirectory + "pic.mrc");
+      break;
+    case Operation::Export:
+      run.terminal.type("k");  // for the message at the end
+      ExportForPlay(artDirectory + "pic.txt");
+      break;
+    case Operation::Load:
+      LoadArt(artDirectory + "pic.mrc");
+      break;
+  }
+}
+
+// The art counts as changed since the last save, so a stop rescues it.
+void forgetSave() {
+  const std::int16_t width = artWidth;
+  artWidth = static_cast<std::int16_t>(width == 1 ? 2 : 1);
+  takeArtSnapshot();
+  artWidth = width;
+}
+
+TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
+  const Row rows[] = {
+      {"save, disk full", Operation::Save, platform::Op::Write, ENOSPC, 0, "Disk full"},
+      {"save, I/O error", Operation::Save, platform::Op::Write, EIO, 0, "Device I/O error"},
+      {"save, write refused", Operation::Save, platform::Op::Write, EACCES, 0, "Path/File access error"},
+      {"export, disk full", Operation::Export, platform::Op::Write, ENOSPC, 0, "Disk full"},
+      {"export, I/O error", Operation::Export, platform::Op::Write, EIO, 0, "Device I/O error"},
+      {"export, write refused", Operation::Export, platform::Op::Write, EACCES, 0, "Path/File access error"},
+      // The opens of a save of a new file: the existing file (missing), then
+      // its creation.
+      {"save, open refused", Operation::Save, platform::Op::Open, EACCES, 1, "Path/File access error"},
+      {"save, open I/O error", Operation::Save, platform::Op::Open, EIO, 1, "Device I/O error"},
+      {"save, create refused", Operation::Save, platform::Op::Open, EACCES, 2, "Path/File access error"},
+      {"save, folder full", Operation::Save, platform::Op::Open, ENOSPC, 2, "Too many files"},
+      {"save over a file, open refused", Operation::Save, platform::Op::Open, EACCES, 1,
+       "Path/File access error", true},
+      {"export, create I/O error", Operation::Export, platform::Op::Open, EIO, 2, "Device I/O error"},
+      // The opens of a load: the probe file (looked for, then created by the
+      // listing), the probe file for reading, the art file; then the probe
+      // file is deleted.
+      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "File not found", true},
+      {"load, probe open I/O error", Operation::Load, platform::Op::Open, EIO, 3, "Device I/O error", true},
+      {"load, probe open refused", Operation::Load, platform::Op::Open, EACCES, 3, "Path/File access error", true},
+      {"load, probe delete refused", Operation::Load, platform::Op::Delete, EACCES, 1, "Path/File access error",
+       true},
+      {"load, probe delete I/O error", Operation::Load, platform::Op::Delete, EIO, 1, "Device I/O error", true},
+      {"load, art open I/O error", Operation::Load, platform::Op::Open, EIO, 4, "Device I/O error", true},
+      {"load, art read I/O error", Operation::Load, platform::Op::Read, EIO, 1, "Device I/O error", true},
+  };
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{3, 2}, Size{MaxArtWidth, MaxArtHeight}}) {
+    paintArt(size.width, size.height);
+    // What a save and an export write when nothing fails.
+    SaveArt(path("good.mrc"));
+    const std::string saved = run.drive.read("good.mrc");
+    run.terminal.type("k");
+    ExportForPlay(path("good.txt"));
+    const std::string exported = run.drive.read("good.txt");
+    const std::string old = "old bytes of the file\r\n";
+
+    for (const Row& row : rows) {
+      const std::string& full = row.operation == Operation::Export ? exported : saved;
+      const int last = row.nth ? row.nth : 1000;
+      bool gotThrough = false;
+      for (int n = row.nth ? row.nth : 1; n <= last && !gotThrough; ++n) {
+        SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(size.width) + " x " +
+                     std::to_string(size.height) + ", call " + std::to_string(n));
+        std::filesystem::remove_all(run.drive.mirc());
+        std::filesystem::create_directory(run.drive.mirc());
+        if (row.overExisting) run.drive.write(fileOf(row.operation), row.operation == Operation::Load ? saved : old);
+        forgetSave();
+        platform::hostFaults().reset();
+        platform::hostFaults().failNth(row.hostOp, n, row.err);
+        const std::string message = stopMessage([&] { runOperation(row.operation, run); });
+        platform::hostFaults().reset();
+        if (message.empty()) {
+          // Past the last write: the operation gets through untouched.
+          ASSERT_EQ(row.nth, 0) << "the planned failure was never met";
+          ASSERT_GT(n, 1) << "the first write never fails";
+          EXPECT_EQ(run.drive.read(fileOf(row.operation)), full);
+          EXPECT_FALSE(run.drive.exists("RESCUE.mrc"));
+          // Every 512-byte block and the last, partial one was one write.
+          EXPECT_EQ(static_cast<std::size_t>(n - 1), (full.size() + Block - 1) / Block);
+          gotThrough = true;
+          break;
+        }
+        EXPECT_EQ(message, row.message);
+        const std::string kept = run.drive.read(fileOf(row.operation));
+        if (row.operation == Operation::Load) {
+          EXPECT_EQ(kept, saved) << "a load leaves the art file alone";
+        } else if (row.hostOp == platform::Op::Write) {
+          EXPECT_EQ(kept, full.substr(0, (static_cast<std::size_t>(n) - 1) * Block));
+        } else if (row.overExisting) {
+          EXPECT_EQ(kept, old);
+        } else {
+          EXPECT_FALSE(run.drive.exists(fileOf(row.operation)));
+        }
+        EXPECT_EQ(artWidth, size.width);
+        EXPECT_EQ(artHeight, size.height);
+        EXPECT_EQ(run.drive.read("RESCUE.mrc"), saved) << "the rescue holds the art";
+        EXPECT_FALSE(channelOpen());
+      }
+      if (row.nth == 0) {
+        EXPECT_TRUE(gotThrough) << row.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint

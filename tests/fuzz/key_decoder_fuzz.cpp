@@ -1,0 +1,65 @@
+// Any byte stream, cut into pushes at any times, through the key decoder.
+//
+// The input is a run of records: a step byte (bit 7: the time only passes,
+// no bytes come; bits 0..6: milliseconds since the last record), then for a
+// push a length byte (0..63) and that many bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+
+namespace {
+
+using platform::KeyDecoder;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  KeyDecoder d;
+  KeyDecoder::Time now{0};
+  std::size_t pushed = 0;
+  std::size_t taken = 0;
+  auto takeAll = [&] {
+    while (auto k = d.take()) {
+      // {0, 0} is Ctrl+Break, which comes from the interrupt signal only.
+      check(!(k->code == 0 && k->scan == 0));
+      ++taken;
+    }
+    check(!d.hasKey() && d.keyCount() == 0);
+  };
+  std::size_t at = 0;
+  while (at < size) {
+    const std::uint8_t step = data[at++];
+    now += KeyDecoder::Time(step & 0x7F);
+    if (step & 0x80) {
+      d.advance(now);
+    } else {
+      const std::size_t asked = at < size ? data[at++] % 64 : 0;
+      const std::size_t length = std::min(asked, size - at);
+      d.push(std::string_view(reinterpret_cast<const char*>(data + at), length), now);
+      at += length;
+      pushed += length;
+    }
+    // Waiting bytes and a deadline go together, and the deadline is never
+    // further than the timeout from now.
+    check(d.needsMore() == d.deadline().has_value());
+    if (d.needsMore()) check(*d.deadline() <= now + KeyDecoder::EscapeTimeout);
+    // Every key is made of at least one byte.
+    check(taken + d.keyCount() <= pushed);
+    if (step & 0x40) takeAll();
+  }
+  // Once the timeout has passed without bytes, nothing waits any more.
+  if (auto deadline = d.deadline()) d.advance(*deadline);
+  check(!d.needsMore());
+  takeAll();
+  check(taken <= pushed);
+  d.clear();
+  check(!d.needsMore() && !d.hasKey());
+  return 0;
+}
