@@ -49,6 +49,7 @@ struct CapturedFrame {
   CursorShape cursorShape = CursorShape::Hidden;
   int bells = 0;
   bool cleared = false;
+  platform::Cell clearedTo{};
 };
 
 struct Step {
@@ -68,6 +69,7 @@ class CapturingTerminal : public platform::Terminal {
     f.cursorShape = frame.cursorShape;
     f.bells = frame.bells;
     f.cleared = frame.cleared;
+    f.clearedTo = frame.clearedTo;
     steps.back().frames.push_back(f);
   }
   std::optional<platform::Key> takeKey(bool) override {
@@ -154,6 +156,7 @@ platform::Frame frameOf(const CapturedFrame& f) {
   frame.cursorShape = f.cursorShape;
   frame.bells = f.bells;
   frame.cleared = f.cleared;
+  frame.clearedTo = f.clearedTo;
   return frame;
 }
 
