@@ -1,0 +1,54 @@
+// What the editor does before it takes the terminal: its two options and a
+// drive folder it cannot make.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the editor with standard input from /dev/null, so that it could not
+// take a terminal from there; standard output and error are kept.
+Result runEditor(const std::string& environment, const std::string& arguments) {
+  const std::string command = "env " + environment + " " IRCPAINT_BINARY " " + arguments +
+                              " </dev/null 2>&1";
+  Result r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) r.output.append(buffer.data(), n);
+  const int status = ::pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
+  const Result help = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("Usage: ircpaint"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("IRCPAINT_DRIVE_C"), std::string::npos);
+  EXPECT_EQ(help.output.find("\x1b"), std::string::npos) << "no terminal sequences";
+
+  const Result version = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("ircpaint ", 0), 0u) << version.output;
+}
+
+TEST(Startup, ADriveFolderThatCannotBeMadeEndsWithOneLine) {
+  const Result r = runEditor("IRCPAINT_DRIVE_C=/dev/null/drive", "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output.rfind("ircpaint: cannot create the drive folder /dev/null/drive: ", 0), 0u)
+      << r.output;
+  EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line";
+}
+
+}  // namespace
