@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "console_fixture.h"
+#include "screen/message.h"
 
 namespace ircpaint {
 namespace {
@@ -185,6 +186,18 @@ TEST_F(EditorScreenTest, CursorOutsideASmallerArt) {
   EXPECT_EQ(currentBackground(), 0);
   pass();
   expectColours(13, 31, {'Z', 2, 1, false});
+}
+
+TEST_F(EditorScreenTest, AMessageStaysBesideTheEditor) {
+  // The editor never clears: what it does not cover keeps the message.
+  newArt(10, 5);
+  run.terminal.type("k");
+  ShowMessage("File doesn't exist!");
+  pass();
+  EXPECT_EQ(row(12), blanks(30) + "File doesn't exist!" + blanks(31));
+  expectColours(12, 31, {'F', 4, 7, false});
+  EXPECT_EQ(row(14, 32, 47), "[Press any key!]");
+  EXPECT_EQ(row(1), frameLine(TopLeft, 10, TopRight) + blanks(68));
 }
 
 TEST_F(EditorScreenTest, CellCodesThatAreActedOn) {
