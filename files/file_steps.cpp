@@ -32,6 +32,8 @@ constexpr Mapping everyStep[] = {
     {EDEADLK, ErrorCode::PermissionDenied},
     {ENXIO, ErrorCode::DeviceUnavailable},
     {ENODEV, ErrorCode::DeviceUnavailable},
+    {ENOMEDIUM, ErrorCode::DiskNotReady},
+    {EMEDIUMTYPE, ErrorCode::DiskMediaError},
     {ENOMEM, ErrorCode::OutOfMemory},
     {EACCES, ErrorCode::PathFileAccessError},
     {EPERM, ErrorCode::PathFileAccessError},

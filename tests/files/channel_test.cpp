@@ -169,6 +169,12 @@ TEST_F(ChannelTest, HostFailuresBecomeTheProgramsMessages) {
       {FileStep::Read, EIO, "Device I/O error"},
       {FileStep::Delete, EACCES, "Path/File access error"},
       {FileStep::Delete, ENOENT, "File not found"},
+      // A drive without its medium, or with one of a kind it cannot read.
+      {FileStep::OpenRead, ENOMEDIUM, "Disk not ready"},
+      {FileStep::OpenWrite, ENOMEDIUM, "Disk not ready"},
+      {FileStep::Write, ENOMEDIUM, "Disk not ready"},
+      {FileStep::OpenRead, EMEDIUMTYPE, "Disk-media error"},
+      {FileStep::Read, EMEDIUMTYPE, "Disk-media error"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorMessage(static_cast<int>(fileError(c.step, c.err, path("x.txt"))))
