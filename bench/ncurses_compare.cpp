@@ -16,6 +16,7 @@
 #include <vterm.h>
 #endif
 
+#include "bench_editor.h"
 #include "canvas/canvas.h"
 #include "core/editor.h"
 #include "errors/errors.h"
@@ -89,48 +90,12 @@ class CapturingTerminal : public platform::Terminal {
   std::deque<platform::Key> keys;
 };
 
-// The editor state of the pass benchmark: a full-size art whose cells all
-// differ, a new art's brush.
-void setUp(CapturingTerminal& terminal) {
-  platform::Process p;
-  p.terminal = &terminal;
-  platform::installProcess(p);
-  resetCanvas();
-  resetStop();
-  startConsole();
-  artWidth = MaxArtWidth;
-  artHeight = MaxArtHeight;
-  FillIrcColorMap();
-  brushX = brushY = 1;
-  brushMode = 3;
-  brushBack = 15;
-  brushChar = 32;
-  for (int x = 1; x <= artWidth; ++x) {
-    for (int y = 1; y <= artHeight; ++y) {
-      const int n = (y - 1) * artWidth + (x - 1);
-      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
-      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
-      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
-    }
-  }
-  ResetScreen();
-}
-
-// One pass of the main loop; its key poll presents before the key is handled.
-void pass(const Text& key = "") {
-  BuildFrame();
-  DrawFrame();
-  DrawCanvas();
-  DrawStatus();
-  presentConsole();
-  HandleKey(key);
-  PaintAtBrush();
-}
+using bench_support::pass;
 
 std::vector<Step> captureSteps() {
   static CapturingTerminal terminal;
   terminal.begin("first editor screen");
-  setUp(terminal);
+  bench_support::setUpAllDifferentArt(terminal);
   pass();
   terminal.begin("unchanged pass");
   pass();

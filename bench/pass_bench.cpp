@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "bench_editor.h"
+
 #include "canvas/canvas.h"
 #include "core/editor.h"
 #include "errors/errors.h"
@@ -43,43 +45,11 @@ class CountingTerminal : public platform::Terminal {
 
 CountingTerminal& setUp() {
   static CountingTerminal terminal;
-  platform::Process p;
-  p.terminal = &terminal;
-  platform::installProcess(p);
-  resetCanvas();
-  resetStop();
-  startConsole();
-  artWidth = MaxArtWidth;
-  artHeight = MaxArtHeight;
-  FillIrcColorMap();
-  brushX = brushY = 1;
-  brushMode = 3;
-  brushBack = 15;
-  brushChar = 32;
-  // Every cell differs from every other one.
-  for (int x = 1; x <= artWidth; ++x) {
-    for (int y = 1; y <= artHeight; ++y) {
-      const int n = (y - 1) * artWidth + (x - 1);
-      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
-      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
-      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
-    }
-  }
-  ResetScreen();
+  bench_support::setUpAllDifferentArt(terminal);
   return terminal;
 }
 
-// One pass as the main loop makes it, with the present that its key poll
-// makes first.
-void pass(const Text& key = "") {
-  BuildFrame();
-  DrawFrame();
-  DrawCanvas();
-  DrawStatus();
-  presentConsole();
-  HandleKey(key);
-  PaintAtBrush();
-}
+using bench_support::pass;
 
 void BM_MainLoopPass(benchmark::State& state) {
   CountingTerminal& terminal = setUp();

@@ -74,25 +74,19 @@ int runProgram() {
   lostTerminal = false;
   startConsole();
   try {
-    RunEditor();
+    try {
+      RunEditor();
+    } catch (const std::bad_alloc&) {
+      // Memory for texts ran out somewhere: the stop reports it as the
+      // program always has, once the stack that held the texts is gone.
+      stopWithError(ErrorCode::OutOfStringSpace);
+    }
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const platform::TerminalGone& gone) {
     lostTerminal = !gone.terminalAlive;
     endOnTerminalGone();
     return 0;
-  } catch (const std::bad_alloc&) {
-    // Memory for texts ran out somewhere: the stop reports it as the
-    // program always has, once the stack that held the texts is gone.
-    try {
-      stopWithError(ErrorCode::OutOfStringSpace);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    } catch (const platform::TerminalGone& gone) {
-      lostTerminal = !gone.terminalAlive;
-      endOnTerminalGone();
-      return 0;
-    }
   }
   // The normal end closes an open file as the stop does.
   closeFile();

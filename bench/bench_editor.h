@@ -1,0 +1,55 @@
+// The editor as the benchmarks drive it: a 70 x 15 art of all-different
+// cells on a given terminal, and the main loop's pass.
+#pragma once
+
+#include "canvas/canvas.h"
+#include "core/editor.h"
+#include "errors/errors.h"
+#include "files/files.h"
+#include "platform/process.h"
+#include "screen/console.h"
+#include "screen/editor_screen.h"
+
+namespace bench_support {
+
+// Installs the terminal and sets up the largest art, every cell unlike every
+// other one, with a new art's brush; the screen is cleared.
+inline void setUpAllDifferentArt(platform::Terminal& terminal) {
+  using namespace ircpaint;
+  platform::Process p;
+  p.terminal = &terminal;
+  platform::installProcess(p);
+  resetCanvas();
+  resetStop();
+  startConsole();
+  artWidth = MaxArtWidth;
+  artHeight = MaxArtHeight;
+  FillIrcColorMap();
+  brushX = brushY = 1;
+  brushMode = 3;
+  brushBack = 15;
+  brushChar = 32;
+  for (int x = 1; x <= artWidth; ++x) {
+    for (int y = 1; y <= artHeight; ++y) {
+      const int n = (y - 1) * artWidth + (x - 1);
+      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
+      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
+      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
+    }
+  }
+  ResetScreen();
+}
+
+// One pass of the main loop; its key poll presents before the key is handled.
+inline void pass(const ircpaint::Text& key = "") {
+  using namespace ircpaint;
+  BuildFrame();
+  DrawFrame();
+  DrawCanvas();
+  DrawStatus();
+  presentConsole();
+  HandleKey(key);
+  PaintAtBrush();
+}
+
+}  // namespace bench_support
