@@ -113,9 +113,21 @@ constexpr std::array<std::uint8_t, 128> altScan = [] {
     a[static_cast<std::size_t>(c)] = asciiScan[static_cast<std::size_t>(c)];
     a[static_cast<std::size_t>(c - 'a' + 'A')] = asciiScan[static_cast<std::size_t>(c)];
   }
+  // The digit row, plain and with Shift (a US keyboard): Alt gives one scan
+  // code for both, as on the PC.
   const char* digitRow = "1234567890-=";
-  for (int i = 0; digitRow[i]; ++i) a[static_cast<unsigned char>(digitRow[i])] = static_cast<std::uint8_t>(120 + i);
-  for (char c : {'[', ']', ';', '\'', '`', '\\', ',', '.', '/'}) a[static_cast<unsigned char>(c)] = asciiScan[static_cast<unsigned char>(c)];
+  const char* shiftedDigitRow = "!@#$%^&*()_+";
+  for (int i = 0; digitRow[i]; ++i) {
+    a[static_cast<unsigned char>(digitRow[i])] = static_cast<std::uint8_t>(120 + i);
+    a[static_cast<unsigned char>(shiftedDigitRow[i])] = static_cast<std::uint8_t>(120 + i);
+  }
+  const char* punctuation = "[];'`\\,./";
+  const char* shiftedPunctuation = "{}:\"~|<>?";
+  for (int i = 0; punctuation[i]; ++i) {
+    const std::uint8_t scan = asciiScan[static_cast<unsigned char>(punctuation[i])];
+    a[static_cast<unsigned char>(punctuation[i])] = scan;
+    a[static_cast<unsigned char>(shiftedPunctuation[i])] = scan;
+  }
   a[13] = 28;   // Alt+Enter
   a[8] = 14;    // Alt+Backspace
   a[127] = 14;
@@ -212,13 +224,18 @@ constexpr std::array<LetterKey, 4> rxvtArrows{{
 struct NumberKey {
   int number;
   Id id;
+  int mods = 0;
 };
-constexpr std::array<NumberKey, 20> numberKeys{{
+// F13..F20 (25..34) are rxvt's Shift+F3..F10; its Shift+F1 and F2 send F11
+// and F12, which nothing can tell apart.
+constexpr std::array<NumberKey, 28> numberKeys{{
     {1, Id::Home}, {2, Id::Ins}, {3, Id::Del}, {4, Id::End}, {5, Id::PgUp}, {6, Id::PgDn},
     {7, Id::Home}, {8, Id::End},
     {11, Id::F1}, {12, Id::F2}, {13, Id::F3}, {14, Id::F4}, {15, Id::F5},
     {17, Id::F6}, {18, Id::F7}, {19, Id::F8}, {20, Id::F9}, {21, Id::F10},
     {23, Id::F11}, {24, Id::F12},
+    {25, Id::F3, Shift}, {26, Id::F4, Shift}, {28, Id::F5, Shift}, {29, Id::F6, Shift},
+    {31, Id::F7, Shift}, {32, Id::F8, Shift}, {33, Id::F9, Shift}, {34, Id::F10, Shift},
 }};
 
 // The application keypad (SS3 forms), read as the keypad's own characters,
@@ -247,9 +264,12 @@ std::optional<Id> letterId(char final, int& mods, bool ss3) {
   return std::nullopt;
 }
 
-std::optional<Id> numberId(int number) {
+std::optional<Id> numberId(int number, int& mods) {
   for (const auto& k : numberKeys) {
-    if (k.number == number) return k.id;
+    if (k.number == number) {
+      mods |= k.mods;
+      return k.id;
+    }
   }
   return std::nullopt;
 }
@@ -370,7 +390,7 @@ Step csiSequence(std::string_view s, bool resolve, int extraMods) {
       if (final == '~' && p.value[0] == 27 && p.count >= 3) {
         return done(used, characterKey(p.value[2], modifiers(p.value[1]) | extraMods));
       }
-      const auto id = numberId(p.value[0]);
+      const auto id = numberId(p.value[0], mods);
       if (!id) return done(used);
       if (final == '~' && p.count >= 2) mods |= modifiers(p.value[1]);
       if (final == '^') mods |= Ctrl;

@@ -144,6 +144,10 @@ TEST(KeyDecoder, FunctionKeysInEveryForm) {
       {"\x1b[[E", {ext(63)}},  {"\x1b[15~", {ext(63)}}, {"\x1b[17~", {ext(64)}}, {"\x1b[18~", {ext(65)}},
       {"\x1b[19~", {ext(66)}}, {"\x1b[20~", {ext(67)}}, {"\x1b[21~", {ext(68)}}, {"\x1b[23~", {ext(133)}},
       {"\x1b[24~", {ext(134)}},
+      // rxvt's Shift+F3..F10 come as F13..F20.
+      {"\x1b[25~", {ext(86)}}, {"\x1b[26~", {ext(87)}}, {"\x1b[28~", {ext(88)}},
+      {"\x1b[29~", {ext(89)}}, {"\x1b[31~", {ext(90)}}, {"\x1b[32~", {ext(91)}},
+      {"\x1b[33~", {ext(92)}}, {"\x1b[34~", {ext(93)}},
       {"\x1b[P", {ext(59)}},  // CSI forms of F1..F4
       {"\x1b[S", {ext(62)}},
   });
@@ -204,8 +208,10 @@ TEST(KeyDecoder, AltWithAKey) {
       {"\x1b" "1", {ext(120)}}, {"\x1b" "9", {ext(128)}}, {"\x1b" "0", {ext(129)}},
       {"\x1b-", {ext(130)}}, {"\x1b=", {ext(131)}},
       {"\x1b\r", {ext(28)}}, {"\x1b\x7f", {ext(14)}}, {"\x1b\t", {ext(165)}},
+      // With Shift the digit row and the punctuation keys keep their scan codes.
+      {"\x1b!", {ext(120)}}, {"\x1b)", {ext(129)}}, {"\x1b+", {ext(131)}}, {"\x1b{", {ext(26)}},
       // No PC key: dropped, both bytes.
-      {"\x1b!", {}}, {"\x1b\x03", {}}, {"\x1b\xc3\xa9", {}}, {"\x1b\xc3\xa9x", {ch('x', 45)}},
+      {"\x1b\x03", {}}, {"\x1b\xc3\xa9", {}}, {"\x1b\xc3\xa9x", {ch('x', 45)}},
   });
 }
 
