@@ -36,7 +36,7 @@ TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: ircpaint"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("IRCPAINT_DRIVE_C"), std::string::npos);
-  EXPECT_EQ(help.output.find("\x1b"), std::string::npos) << "no terminal sequences";
+  EXPECT_EQ(help.output.find('\x1b'), std::string::npos) << "no terminal sequences";
 
   const Result version = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--version");
   EXPECT_EQ(version.status, 0);
