@@ -26,21 +26,6 @@ std::string utf8Of(const std::u32string& text) {
   return out;
 }
 
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    ++i;
-    for (; extra > 0 && i < s.size(); --extra, ++i) {
-      c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    }
-    out.push_back(c);
-  }
-  return out;
-}
-
 bool isHex(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F'); }
 
 // "... at address 1A2B:3C4D" -> "... at address ####:####".
@@ -215,7 +200,7 @@ std::optional<Screen> parseScreen(const std::string& text, std::string& error) {
     }
     rows->push_back(line.substr(open + 1, line.size() - open - 2));
   }
-  for (const auto& r : chars) s.chars.push_back(decode(r));
+  for (const auto& r : chars) s.chars.push_back(testing_support::decodeUtf8(r));
   if (s.blink.empty()) s.blink.assign(Screen::Rows, std::string(Screen::Columns, '.'));
   if (!haveCursor || !wellFormed(s)) {
     error = "the file does not hold 25 rows of 80 columns in every section and a cursor";

@@ -51,6 +51,16 @@ std::string readFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+
+std::chrono::milliseconds remaining(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+  return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+const char hexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
 std::u32string decodeUtf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
@@ -65,15 +75,6 @@ std::u32string decodeUtf8(std::string_view s) {
   }
   return out;
 }
-
-std::chrono::milliseconds remaining(Clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-  return left.count() > 0 ? left : std::chrono::milliseconds(0);
-}
-
-const char hexDigits[] = "0123456789ABCDEF";
-
-}  // namespace
 
 int pcColourOfAnsi(int index) {
   if (index < 0 || index > 15) return -1;

@@ -23,6 +23,9 @@ struct VTermScreen;
 
 namespace testing_support {
 
+// The characters of a UTF-8 text; a cut-off last character keeps its bits.
+std::u32string decodeUtf8(std::string_view s);
+
 // What a terminal sends for the keys the editor knows.
 namespace pty_keys {
 inline constexpr std::string_view Enter = "\r";
