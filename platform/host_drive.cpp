@@ -40,6 +40,15 @@ std::optional<std::string> hostName(std::string_view dosName) {
   return out;
 }
 
+// The host form of one name of a path, or the errno that refuses it.
+int checkedHostName(std::string_view part, std::string& out) {
+  const auto name = hostName(part);
+  if (!name) return EINVAL;
+  if (name->size() > NAME_MAX) return ENAMETOOLONG;
+  out = *name;
+  return 0;
+}
+
 // Lenient UTF-8 decoding: a byte that does not start a valid sequence is a
 // character of its own.
 std::u32string decode(std::string_view s) {
@@ -241,16 +250,12 @@ HostPath mapDosPath(std::string_view dos) {
       r.folderMissing = true;
       return r;
     }
-    const auto name = hostName(part);
-    if (!name) {
-      r.error = EINVAL;
+    std::string name;
+    if (const int refused = checkedHostName(part, name)) {
+      r.error = refused;
       return r;
     }
-    if (name->size() > NAME_MAX) {
-      r.error = ENAMETOOLONG;
-      return r;
-    }
-    const auto found = findEntry(trail.back(), *name);
+    const auto found = findEntry(trail.back(), name);
     if (!found) {
       r.error = ENOENT;
       r.folderMissing = true;
@@ -286,16 +291,10 @@ HostPath mapDosPath(std::string_view dos) {
     r.error = EISDIR;
     return r;
   }
-  const auto name = hostName(last);
-  if (!name) {
-    r.error = EINVAL;
+  if (const int refused = checkedHostName(last, r.name)) {
+    r.error = refused;
     return r;
   }
-  if (name->size() > NAME_MAX) {
-    r.error = ENAMETOOLONG;
-    return r;
-  }
-  r.name = *name;
   r.wildcard = hasWildcard(last);
   return r;
 }
