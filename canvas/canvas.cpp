@@ -15,6 +15,16 @@ std::int16_t brushFore;
 std::int16_t brushBack;
 std::int16_t brushChar;
 
+void setNewArtBrush() {
+  brushDown = 0;
+  brushMode = 3;
+  brushFore = BlankFore;
+  brushBack = BlankBack;
+  brushChar = BlankChar;
+  brushX = 1;
+  brushY = 1;
+}
+
 void ClearArt() {
   for (int x = 1; x <= artWidth; ++x) {
     for (int y = 1; y <= artHeight; ++y) {

@@ -38,6 +38,9 @@ constexpr std::int16_t BlankFore = 0;
 constexpr std::int16_t BlankBack = 15;
 constexpr std::int16_t BlankChar = 32;
 
+// The brush of a new art: cursor on the top-left cell, pen up, mode 3, a
+// brush that paints blank cells.
+void setNewArtBrush();
 // Every cell of the current art becomes the blank cell.
 void ClearArt();
 // Writes the brush into the cell under the cursor as brushMode says.

@@ -34,13 +34,7 @@ void NewArt() {
   artHeight = roundHalfEven(AskArtHeight());
   BuildFrame();
   FillIrcColorMap();
-  brushDown = 0;
-  brushMode = 3;
-  brushFore = 0;
-  brushBack = 15;
-  brushChar = 32;
-  brushX = 1;
-  brushY = 1;
+  setNewArtBrush();
   ClearArt();
   takeArtSnapshot();
 }

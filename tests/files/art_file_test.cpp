@@ -12,17 +12,6 @@ using ArtFileTest = FilesTest;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-void twoCellArt() {
-  artWidth = 2;
-  artHeight = 1;
-  canvas.fore(1, 1) = 0;
-  canvas.back(1, 1) = 15;
-  canvas.chr(1, 1) = 32;
-  canvas.fore(2, 1) = 4;
-  canvas.back(2, 1) = 1;
-  canvas.chr(2, 1) = 65;
-}
-
 TEST_F(ArtFileTest, SavesTheExampleByteForByte) {
   twoCellArt();
   SaveArt(path("two.mrc"));

@@ -19,14 +19,7 @@ std::string exported(testing_support::ProgramRun& run) {
 }
 
 TEST_F(ExportTest, WritesEachCellAsItsColourCodeAndCharacter) {
-  artWidth = 2;
-  artHeight = 1;
-  canvas.fore(1, 1) = 0;
-  canvas.back(1, 1) = 15;
-  canvas.chr(1, 1) = 32;
-  canvas.fore(2, 1) = 4;
-  canvas.back(2, 1) = 1;
-  canvas.chr(2, 1) = 65;
+  twoCellArt();
   EXPECT_EQ(exported(run), "\x03" "1,0 \x0F\x03" "4,2A\x0F\r\n");
 }
 

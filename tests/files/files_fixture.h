@@ -56,6 +56,18 @@ class FilesTest : public ::testing::Test {
 
   static Text path(const std::string& name) { return artDirectory + name; }
 
+  // The two-cell example: a blank cell, then "A" in red on blue.
+  static void twoCellArt() {
+    artWidth = 2;
+    artHeight = 1;
+    canvas.fore(1, 1) = 0;
+    canvas.back(1, 1) = 15;
+    canvas.chr(1, 1) = 32;
+    canvas.fore(2, 1) = 4;
+    canvas.back(2, 1) = 1;
+    canvas.chr(2, 1) = 65;
+  }
+
   // An art of the given size whose cells all differ.
   static void paintArt(int width, int height) {
     artWidth = static_cast<std::int16_t>(width);

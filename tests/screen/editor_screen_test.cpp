@@ -28,13 +28,7 @@ class EditorScreenTest : public ConsoleFixture {
     artWidth = static_cast<std::int16_t>(width);
     artHeight = static_cast<std::int16_t>(height);
     ClearArt();
-    brushDown = 0;
-    brushMode = 3;
-    brushFore = 0;
-    brushBack = 15;
-    brushChar = 32;
-    brushX = 1;
-    brushY = 1;
+    setNewArtBrush();
     ResetScreen();
   }
   // One pass of the main loop's drawing.
