@@ -181,7 +181,7 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
 BENCHMARK(BM_KeyToScreenLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Where the editor waits for a key while nobody types.
-enum class IdlePlace { Editor, Greeting, Message };
+enum class IdlePlace { Editor, Greeting, Message, ErrorStop };
 
 bool reachIdlePlace(PtySession& s, IdlePlace place) {
   switch (place) {
@@ -195,6 +195,18 @@ bool reachIdlePlace(PtySession& s, IdlePlace place) {
       if (!s.waitForText(1, 1, "Enter File Name for use in mIRC")) return false;
       s.type("IDLE\r");
       return s.waitForRowContaining(12, "Use command /play ");
+    case IdlePlace::ErrorStop:
+      // A file name the file system refuses: the stop waits for a key.
+      if (!startEditor(s)) return false;
+      s.type("!");
+      if (!s.waitForText(1, 1, "Enter File Name for Saving")) return false;
+      s.type("a*b\r");
+      return s.waitFor("the error stop's wait", [](const PtySession& p) {
+        for (int row = 1; row <= 25; ++row) {
+          if (p.rowText(row).find("Hit any key to return to system") != std::string::npos) return true;
+        }
+        return false;
+      });
   }
   return false;
 }
@@ -249,6 +261,8 @@ BENCHMARK_CAPTURE(BM_IdleProcessorUse, editor, IdlePlace::Editor)
 BENCHMARK_CAPTURE(BM_IdleProcessorUse, greeting, IdlePlace::Greeting)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_IdleProcessorUse, message, IdlePlace::Message)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleProcessorUse, error_stop, IdlePlace::ErrorStop)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The editor's peak resident memory after a session that paints, saves,
