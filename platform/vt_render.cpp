@@ -80,9 +80,11 @@ void VtRenderer::renderNotice(const Frame& frame, std::string& out) {
   frameShape_ = frame.cursorShape;
   hideForDrawing(out);
   if (!noticeShown_) {
-    const std::string size = std::to_string(columns_) + "x" + std::to_string(rows_);
-    std::string notice = "ircpaint needs a terminal of 80x25; this one is " + size;
-    if (notice.size() > static_cast<std::size_t>(columns_)) notice = "ircpaint needs 80x25, not " + size;
+    auto sizeText = [](int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); };
+    const std::string needed = sizeText(ScreenColumns, ScreenRows);
+    const std::string size = sizeText(columns_, rows_);
+    std::string notice = "ircpaint needs a terminal of " + needed + "; this one is " + size;
+    if (notice.size() > static_cast<std::size_t>(columns_)) notice = "ircpaint needs " + needed + ", not " + size;
     notice.resize(std::min(notice.size(), static_cast<std::size_t>(columns_)));
     out += "\x1b[0m\x1b[2J\x1b[1;1H";
     out += notice;

@@ -26,6 +26,20 @@ constexpr std::string_view InsertKey = "\x1b[2~";
 // What a shell might leave on the screen while the editor is stopped.
 constexpr std::string_view ShellScribble = "\x1b[0m\x1b[2J\x1b[1;1H$ jobs\r\n[1]+ Stopped ircpaint\r\n$ ";
 
+// Under AddressSanitizer its own fault handler was there before the
+// editor's; handed on to, it reports the fault and aborts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizerTakesFaults = true;
+#else
+constexpr bool SanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool SanitizerTakesFaults = false;
+#endif
+
 bool greetingShown(const PtySession& s) { return s.hasText(12, 26, Greeting); }
 bool editorShown(const PtySession& s) { return s.hasText(20, 1, "Brush Location") && s.hasText(21, 1, "X:"); }
 
@@ -110,7 +124,8 @@ bool handedBack(const PtySession& s) {
 void expectFatalSignalHandsBack(PtySession& s, const Place& place, int signal) {
   const Cursor before = cursorOf(s);
   s.sendSignal(signal);
-  EXPECT_EQ(s.waitForExit(), 128 + signal);
+  const int endedBy = signal == SIGSEGV && SanitizerTakesFaults ? SIGABRT : signal;
+  EXPECT_EQ(s.waitForExit(), 128 + endedBy);
   EXPECT_EQ(s.restoreProblems(), "");
   EXPECT_FALSE(s.terminalRaw());
   EXPECT_EQ(s.cursorStyle(), 0);
