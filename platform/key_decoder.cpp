@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -332,25 +333,12 @@ Step overlong(std::string_view s, std::size_t i) {
 }
 
 Step utf8Character(std::string_view s, bool resolve) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0xC2 || b0 > 0xF4) return done(1);
-  const std::size_t length = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b0 == 0xE0) low = 0xA0;
-  if (b0 == 0xED) high = 0x9F;
-  if (b0 == 0xF0) low = 0x90;
-  if (b0 == 0xF4) high = 0x8F;
-  char32_t cp = b0 & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= s.size()) return resolve ? done(k) : NeedMore;
-    const auto b = static_cast<unsigned char>(s[k]);
-    const bool fits = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-    if (!fits) return done(k);
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (auto code = unicodeToCp437High(cp)) return done(length, Key{*code, 0});
-  return done(length);
+  using ircpaint::Utf8Status;
+  const ircpaint::Utf8Step u = ircpaint::decodeUtf8Step(s, ircpaint::Utf8Rule::Strict);
+  if (u.status == Utf8Status::Incomplete) return resolve ? done(u.length) : NeedMore;
+  if (u.status == Utf8Status::Invalid) return done(u.length);
+  if (auto code = unicodeToCp437High(u.code)) return done(u.length, Key{*code, 0});
+  return done(u.length);
 }
 
 // ESC [ ...; extraMods is Alt for rxvt's ESC-prefixed forms.
