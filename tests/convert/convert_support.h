@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "convert/convert.h"
 #include "files/files_fixture.h"
+#include "files/irc_colors.h"
 
 namespace ircpaint::convert_test {
 
@@ -111,7 +112,7 @@ inline std::size_t lineCount(const std::string& text) {
 }
 
 // The IRC code an editor colour exports as.
-inline int ircOfFore(int fore) { return ircColorMap[(fore >= 16 ? fore - 16 : fore) & 15]; }
-inline int ircOfBack(int back) { return ircColorMap[back & 15]; }
+inline int ircOfFore(int fore) { return ircColorTable[static_cast<std::size_t>((fore >= 16 ? fore - 16 : fore) & 15)]; }
+inline int ircOfBack(int back) { return ircColorTable[static_cast<std::size_t>(back & 15)]; }
 
 }  // namespace ircpaint::convert_test
