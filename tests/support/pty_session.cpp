@@ -149,6 +149,22 @@ int pcColour(const VTermScreen* screen, VTermColor colour) {
   return pcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
+// The fields of a termios that a program can change, as bytes to compare.
+std::string termiosBytes(const termios& t) {
+  std::string b;
+  auto add = [&b](const auto& field) { b.append(reinterpret_cast<const char*>(&field), sizeof field); };
+  add(t.c_iflag);
+  add(t.c_oflag);
+  add(t.c_cflag);
+  add(t.c_lflag);
+  add(t.c_cc);
+  const speed_t in = ::cfgetispeed(&t);
+  const speed_t out = ::cfgetospeed(&t);
+  add(in);
+  add(out);
+  return b;
+}
+
 }  // namespace
 
 PtySession::PtySession(PtyOptions options) : rows_(options.rows), columns_(options.columns) {
@@ -247,6 +263,7 @@ void PtySession::start(const PtyOptions& options) {
     startLflag_ = settings.c_lflag;
     startIflag_ = settings.c_iflag;
     startOflag_ = settings.c_oflag;
+    startTermios_ = termiosBytes(settings);
   }
 
   pid_ = ::fork();
@@ -579,6 +596,12 @@ void PtySession::scanModes() {
     i = j + 1;
   }
   scanned_ = i;
+}
+
+bool PtySession::termiosAsAtStart() const {
+  termios now{};
+  if (!haveStartTermios_ || master_ < 0 || ::tcgetattr(master_, &now) != 0) return false;
+  return termiosBytes(now) == startTermios_;
 }
 
 std::string PtySession::restoreProblems() const {

@@ -139,6 +139,9 @@ class PtySession {
   // cursor hidden, auto-wrap left off, modes left on, terminal settings not
   // restored, colours not reset.
   std::string restoreProblems() const;
+  // The terminal's settings are exactly those it started with (all flags,
+  // the control characters and the speeds).
+  bool termiosAsAtStart() const;
 
   const TempDrive& drive() const { return *drive_; }
 
@@ -174,6 +177,7 @@ class PtySession {
   int cursorShape_ = 0;
   int bells_ = 0;
   bool haveStartTermios_ = false;
+  std::string startTermios_;
   unsigned startLflag_ = 0;
   unsigned startIflag_ = 0;
   unsigned startOflag_ = 0;
