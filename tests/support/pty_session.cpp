@@ -167,7 +167,8 @@ std::string termiosBytes(const termios& t) {
 
 }  // namespace
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(PtyOptions options)
+    : rows_(options.rows), columns_(options.columns), latin1_(options.latin1) {
   if (options.drive) {
     drive_ = options.drive;
   } else {
@@ -315,7 +316,14 @@ void PtySession::readMaster() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n > 0) {
       output_.append(buffer, static_cast<std::size_t>(n));
-      vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+      if (latin1_) {
+        // libvterm knows no latin-1 of its own: it gets the same characters in UTF-8.
+        std::string text;
+        for (ssize_t i = 0; i < n; ++i) text += platform::utf8(static_cast<unsigned char>(buffer[i]));
+        vterm_input_write(vt_, text.data(), text.size());
+      } else {
+        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -54,6 +54,9 @@ struct PtyOptions {
   // Standard output goes to a file instead of the terminal; /dev/tty and
   // standard input stay the terminal.
   bool redirectStdout = false;
+  // The terminal reads the program's bytes as ISO-8859-1 characters instead
+  // of UTF-8 (line drawing and the other sequences as before).
+  bool latin1 = false;
 };
 
 // One cell as the terminal shows it, colours as PC numbers 0..15.
@@ -162,6 +165,7 @@ class PtySession {
   std::filesystem::path stderrPath_;
   int rows_ = 25;
   int columns_ = 80;
+  bool latin1_ = false;
   int master_ = -1;
   int pidfd_ = -1;
   pid_t pid_ = -1;
