@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -83,15 +84,16 @@ bool isUtf8(std::string_view codeset) {
 // One iconv conversion from UTF-8 to the locale's character set.
 class Converter {
  public:
-  explicit Converter(const std::string& to) : cd_(::iconv_open(to.c_str(), "UTF-8")) {}
+  explicit Converter(const std::string& to)
+      : cd_(::iconv_open(to.c_str(), "UTF-8")), open_(reinterpret_cast<std::intptr_t>(cd_) != -1) {}
   ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd_);
+    if (open_) ::iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   std::optional<std::string> convert(const std::string& text) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (!open_) return std::nullopt;
     ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string in = text;
     char buffer[32];
@@ -111,6 +113,7 @@ class Converter {
 
  private:
   iconv_t cd_;
+  bool open_;
 };
 
 // The bytes are one printable character of the current locale that takes
