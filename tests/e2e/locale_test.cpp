@@ -2,67 +2,29 @@
 // from the terminal's line-drawing set, other glyphs in latin-1, and latin-1
 // keys arrive as their code-page-437 codes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "support/latin1_locale.h"
 #include "support/pty_session.h"
 
 namespace testing_support {
 namespace {
 
-// A latin-1 locale made for the test in a folder of its own.
-class Latin1Locale {
- public:
-  Latin1Locale() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ircpaint-locale-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return;
-    folder_ = pattern;
-    why_.clear();
-    if (std::system("command -v localedef >/dev/null 2>&1") != 0) {
-      why_ = "localedef is missing (Debian package libc-bin)";
-      return;
-    }
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + (folder_ / Name).string() +
-                                "' >/dev/null 2>&1";
-    // localedef warns with status 1 and still writes the locale.
-    std::system(command.c_str());
-    if (!std::filesystem::exists(folder_ / Name / "LC_CTYPE")) {
-      why_ = "localedef made no en_US.ISO-8859-1 (are the Debian package locales' charmaps there?)";
-    }
-  }
-  ~Latin1Locale() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
-  Latin1Locale(const Latin1Locale&) = delete;
-  Latin1Locale& operator=(const Latin1Locale&) = delete;
-
-  // Why the locale could not be made; empty when it was.
-  const std::string& whyNot() const { return why_; }
-
-  PtyOptions options() const {
-    PtyOptions o;
-    o.latin1 = true;
-    o.environment = {{"LOCPATH", folder_.string()}, {"LC_ALL", Name}, {"LANG", Name}};
-    return o;
-  }
-
- private:
-  static constexpr const char* Name = "en_US.ISO-8859-1";
-  std::filesystem::path folder_;
-  std::string why_ = "no temporary folder";
-};
+PtyOptions latin1Options(const Latin1Locale& locale) {
+  PtyOptions o;
+  o.latin1 = true;
+  for (const auto& [name, value] : locale.environment()) o.environment.emplace_back(name, value);
+  return o;
+}
 
 constexpr std::string_view Greeting = "Please be sure NumLock is on!";
 
 TEST(LocaleEndToEnd, Latin1DrawsLinesWithTheLineSetAndTypesLatin1) {
   const Latin1Locale locale;
   if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
-  PtySession s(locale.options());
+  PtySession s(latin1Options(locale));
   ASSERT_TRUE(s.waitForText(12, 26, std::string(Greeting)));
   s.type("x");
   ASSERT_TRUE(s.waitForRowContaining(1, "Input the width"));

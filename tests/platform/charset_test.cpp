@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <clocale>
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/vt_render.h"
+#include "support/latin1_locale.h"
 
 namespace {
 
@@ -186,6 +192,53 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
   r.invalidate();
   const std::string again = render(r, cells);
   EXPECT_NE(again.find("\x1b[1;1H\x1b[0;37;40m\x1b(0lqqk\x1b(B"), std::string::npos) << again;
+}
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+ public:
+  explicit Environment(const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Charset, UnsetAndUtf8LocalesKeepUtf8) {
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale"}) {
+    const Environment env(std::vector<std::pair<std::string, std::string>>{{"LC_ALL", locale}});
+    EXPECT_EQ(platform::localeCharset(), nullptr) << locale;
+  }
+}
+
+// The locale's own tables: iconv's latin-1 and glibc's transliteration.
+TEST(Charset, ReadsALatin1LocaleThroughIconv) {
+  const testing_support::Latin1Locale locale;
+  if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
+  const Environment env(locale.environment());
+  const auto set = platform::localeCharset();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->glyph(201), line('l'));
+  EXPECT_EQ(set->glyph(130), text("\xE9"));
+  EXPECT_EQ(set->glyph(7), text("o")) << "the bullet transliterated";
+  EXPECT_EQ(set->glyph(1), text("?")) << "a face is transliterated to two characters: none";
+  EXPECT_EQ(set->glyph(26), text(">")) << "the arrow's stand-in, not the first of \"->\"";
+  EXPECT_EQ(set->glyph(219), text("#"));
+  EXPECT_EQ(typed(set, "\xE9"), (std::vector<Key>{{130, 0}}));
+  EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "C") << "the program keeps the C rules";
 }
 
 }  // namespace
