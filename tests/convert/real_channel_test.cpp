@@ -3,12 +3,15 @@
 // "/exec -o cat FILE", and a socket client of the test's own in the channel
 // that reads the messages back into cells.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "convert_support.h"
 #include "outside_program.h"
@@ -165,11 +168,6 @@ std::string readFile(const std::filesystem::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct ChannelCase {
-  const char* name;
-  Art art;
-};
-
 class ConvertRealChannel : public FilesTest {
  protected:
   // The art as an artist makes it: saved by the editor, then converted by
@@ -190,98 +188,168 @@ class ConvertRealChannel : public FilesTest {
     EXPECT_EQ(irc.status, 0) << irc.err;
     return irc.out;
   }
+
+  // Whether the programs are there; a missing one fails the test on CI.
+  bool installed(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (!findProgram(name)) {
+        if (programsRequired()) ADD_FAILURE() << name << " is not installed; tools/test-all installs it";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::filesystem::path dir() const { return run.drive.root(); }
+
+  // The server: loopback only, in the foreground, its files in the test's
+  // folder; no PAM, ident or DNS lookups, and no penalty for the art's burst
+  // of lines. Then the test's own client, in the channel.
+  void startServerAndWatcher() {
+    port_ = freeLoopbackPort();
+    {
+      std::ofstream conf(dir() / "ngircd.conf");
+      conf << "[Global]\nName = irc.test\nInfo = ircpaint test server\nListen = 127.0.0.1\nPorts = " << port_
+           << "\nMotdPhrase = \"test\"\nPidFile = " << (dir() / "ngircd.pid").string()
+           << "\nHelpFile = " << (dir() / "help.txt").string()
+           << "\n[Limits]\nMaxPenaltyTime = 0\nMaxConnectionsIP = 0\n[Options]\nPAM = no\nIdent = no\nDNS = no\n";
+    }
+    std::ofstream(dir() / "help.txt") << "no help\n";
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{findProgram("ngircd")->string(), "--nodaemon", "--config", (dir() / "ngircd.conf").string()},
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir().string()}, dir() / "ngircd.log");
+    for (const auto end = Clock::now() + Deadline; Clock::now() < end && server_->running();) {
+      watcher_ = std::make_unique<IrcClient>(port_);
+      if (watcher_->connected()) break;
+      watcher_.reset();
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, 50);  // the server is still starting: try again soon
+    }
+    ASSERT_TRUE(watcher_) << "ngircd does not listen:\n" << readFile(dir() / "ngircd.log");
+    watcher_->send("NICK watcher");
+    watcher_->send("USER watcher 0 * :watcher");
+    ASSERT_TRUE(watcher_->waitFor(" 001 ", Deadline)) << readFile(dir() / "ngircd.log");
+    watcher_->send("JOIN #art");
+    ASSERT_TRUE(watcher_->waitFor(" 366 ", Deadline));
+  }
+
+  void TearDown() override {
+    watcher_.reset();
+    server_.reset();  // kills the server
+    FilesTest::TearDown();
+  }
+
+  // Each art, converted, goes out through `send` (given its file) and must
+  // come to the watcher from `nick`, one message a row, cell for cell.
+  void expectArtArrives(const std::string& nick, const std::function<void(const std::filesystem::path&)>& send,
+                        const std::function<void()>& meanwhile, const std::function<std::string()>& screen) {
+    const struct {
+      const char* name;
+      Art art;
+    } cases[] = {{"small", smallArt()}, {"wide", colourfulArt(70, 15, 15)}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::filesystem::path file = dir() / (std::string(c.name) + ".irc");
+      std::ofstream(file, std::ios::binary) << convertedArt(c.art, c.name);
+      send(file);
+      std::vector<std::string> rows;
+      const std::string from = ":" + nick + "!";
+      const std::string prefix = "PRIVMSG #art :";
+      for (const auto end = Clock::now() + Deadline; static_cast<int>(rows.size()) < c.art.height && Clock::now() < end;) {
+        meanwhile();
+        const auto l = watcher_->line(std::chrono::milliseconds(50));
+        const std::size_t at = l ? l->find(prefix) : std::string::npos;
+        if (at != std::string::npos && l->rfind(from, 0) == 0) rows.push_back(l->substr(at + prefix.size()));
+      }
+      ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.art.height)) << screen();
+      for (int y = 1; y <= c.art.height; ++y) {
+        const auto lines = parseIrc(rows[static_cast<std::size_t>(y - 1)]);
+        ASSERT_EQ(lines.size(), 1u);
+        expectCellsMatch(c.art, y, lines[0]);
+      }
+    }
+  }
+
+  int port_ = 0;
+  std::unique_ptr<Child> server_;
+  std::unique_ptr<IrcClient> watcher_;
 };
 
-TEST_F(ConvertRealChannel, ArtSentFromIrssiThroughNgircdArrivesCellForCell) {
-  const auto ngircd = findProgram("ngircd");
-  const auto irssi = findProgram("irssi");
-  if (!ngircd || !irssi) {
-    if (programsRequired()) FAIL() << "ngircd and irssi are not installed; tools/test-all installs them";
-    GTEST_SKIP() << "ngircd or irssi is not installed (tools/test-all installs them)";
+#define SKIP_WITHOUT(...)                                                                  \
+  if (!installed({__VA_ARGS__})) {                                                         \
+    if (HasFailure()) return;                                                              \
+    GTEST_SKIP() << "a program of the test is not installed (tools/test-all installs it)"; \
   }
-  const std::filesystem::path dir = run.drive.root();
-  const int port = freeLoopbackPort();
 
-  // The server: loopback only, in the foreground, its files in the folder;
-  // no PAM, ident or DNS lookups, and no penalty for the art's burst of
-  // lines.
-  {
-    std::ofstream conf(dir / "ngircd.conf");
-    conf << "[Global]\nName = irc.test\nInfo = ircpaint test server\nListen = 127.0.0.1\nPorts = " << port
-         << "\nMotdPhrase = \"test\"\nPidFile = " << (dir / "ngircd.pid").string()
-         << "\nHelpFile = " << (dir / "help.txt").string()
-         << "\n[Limits]\nMaxPenaltyTime = 0\nMaxConnectionsIP = 0\n[Options]\nPAM = no\nIdent = no\nDNS = no\n";
-  }
-  std::ofstream(dir / "help.txt") << "no help\n";
-  Child server({ngircd->string(), "--nodaemon", "--config", (dir / "ngircd.conf").string()},
-               {"PATH=/usr/bin:/bin", "HOME=" + dir.string()}, dir / "ngircd.log");
-
-  // The test's own client: waits for the server to listen, then joins.
-  std::unique_ptr<IrcClient> watcher;
-  for (const auto end = Clock::now() + Deadline; Clock::now() < end && server.running();) {
-    watcher = std::make_unique<IrcClient>(port);
-    if (watcher->connected()) break;
-    watcher.reset();
-    pollfd none{-1, 0, 0};
-    ::poll(&none, 0, 50);  // the server is still starting: try again soon
-  }
-  ASSERT_TRUE(watcher) << "ngircd does not listen:\n" << readFile(dir / "ngircd.log");
-  watcher->send("NICK watcher");
-  watcher->send("USER watcher 0 * :watcher");
-  ASSERT_TRUE(watcher->waitFor(" 001 ", Deadline)) << readFile(dir / "ngircd.log");
-  watcher->send("JOIN #art");
-  ASSERT_TRUE(watcher->waitFor(" 366 ", Deadline));
-
-  // The sender: irssi with a home of its own, no flood queue, connected and
-  // in the channel.
-  std::filesystem::create_directories(dir / "irssi");
-  std::ofstream(dir / "irssi" / "config")
+TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  // irssi with a home of its own and no queue for its lines.
+  std::filesystem::create_directories(dir() / "irssi");
+  std::ofstream(dir() / "irssi" / "config")
       << "settings = {\n  core = { real_name = \"sender\"; user_name = \"sender\"; nick = \"sender\"; };\n"
          "  \"irc/core\" = { cmd_queue_speed = \"0\"; cmds_max_at_once = \"1000\"; };\n"
          "  \"fe-common/core\" = { autolog = \"no\"; };\n};\n";
   testing_support::PtyOptions options;
-  options.argv = {irssi->string(), "--home=" + (dir / "irssi").string(), "--connect=127.0.0.1",
-                  "--port=" + std::to_string(port), "--nick=sender"};
+  options.argv = {findProgram("irssi")->string(), "--home=" + (dir() / "irssi").string(), "--connect=127.0.0.1",
+                  "--port=" + std::to_string(port_), "--nick=sender"};
   options.rows = 30;
   options.columns = 100;
-  options.environment = {{"HOME", dir.string()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  options.environment = {{"HOME", dir().string()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
   testing_support::PtySession client(options);
-  const auto pump = [&client] { client.pumpWaiting(); };
   // irssi takes commands for the server once the server has welcomed it.
-  ASSERT_TRUE(client.waitFor("the server's welcome", [](const testing_support::PtySession& s) {
-    for (int row = 1; row <= s.rows(); ++row) {
-      if (s.rowText(row).find("Welcome to the Internet Relay Network") != std::string::npos) return true;
-    }
-    return false;
-  }, Deadline));
+  ASSERT_TRUE(client.waitFor(
+      "the server's welcome",
+      [](const testing_support::PtySession& s) {
+        for (int row = 1; row <= s.rows(); ++row) {
+          if (s.rowText(row).find("Welcome to the Internet Relay Network") != std::string::npos) return true;
+        }
+        return false;
+      },
+      Deadline));
   client.type("/join #art\r");
-  ASSERT_TRUE(watcher->waitFor(":sender!", Deadline, nullptr, pump)) << client.dump();
-
-  const ChannelCase cases[] = {{"small", smallArt()}, {"wide", colourfulArt(70, 15, 15)}};
-  for (const ChannelCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::filesystem::path file = dir / (std::string(c.name) + ".irc");
-    std::ofstream(file, std::ios::binary) << convertedArt(c.art, c.name);
-    client.type("/exec -o cat " + file.string() + "\r");
-    std::vector<std::string> rows;
-    const auto end = Clock::now() + Deadline;
-    while (static_cast<int>(rows.size()) < c.art.height && Clock::now() < end) {
-      pump();
-      const auto l = watcher->line(std::chrono::milliseconds(50));
-      if (!l) continue;
-      const std::string prefix = "PRIVMSG #art :";
-      const std::size_t at = l->find(prefix);
-      if (l->rfind(":sender!", 0) == 0 && at != std::string::npos) rows.push_back(l->substr(at + prefix.size()));
-    }
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.art.height)) << client.dump();
-    for (int y = 1; y <= c.art.height; ++y) {
-      const auto lines = parseIrc(rows[static_cast<std::size_t>(y - 1)]);
-      ASSERT_EQ(lines.size(), 1u);
-      expectCellsMatch(c.art, y, lines[0]);
-    }
-  }
-  server.kill();
+  const auto pump = [&client] { client.pumpWaiting(); };
+  ASSERT_TRUE(watcher_->waitFor(":sender!", Deadline, nullptr, pump)) << client.dump();
+  expectArtArrives(
+      "sender", [&client](const std::filesystem::path& file) { client.type("/exec -o cat " + file.string() + "\r"); },
+      pump, [&client] { return client.dump(); });
 }
 
+TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "weechat-headless");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  // WeeChat without a terminal, its home in the test's folder, no scripts
+  // and no anti-flood delay, joining the channel on its own.
+  const std::filesystem::path home = dir() / "weechat";
+  std::filesystem::create_directories(home);
+  const std::string commands = "/server add test 127.0.0.1/" + std::to_string(port_) +
+                               "; /set irc.server.test.nicks weesender; /set irc.server.test.autojoin #art"
+                               "; /set irc.server_default.anti_flood_prio_high 0"
+                               "; /set irc.server_default.anti_flood_prio_low 0; /connect test";
+  const char* pathVariable = std::getenv("PATH");
+  Child weechat({findProgram("weechat-headless")->string(), "--dir", home.string(), "--no-script", "-r", commands},
+                {"PATH=" + std::string(pathVariable ? pathVariable : "/usr/bin:/bin"), "HOME=" + dir().string(),
+                 "LANG=C.UTF-8"},
+                dir() / "weechat.out");
+  const auto log = [&] { return readFile(home / "weechat.log"); };
+  ASSERT_TRUE(watcher_->waitFor(":weesender!", Deadline)) << log();
+  // Commands go to WeeChat through its FIFO, as to a buffer's input line.
+  std::filesystem::path fifo;
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    if (entry.path().filename().string().rfind("weechat_fifo_", 0) == 0) fifo = entry.path();
+  }
+  ASSERT_FALSE(fifo.empty()) << "WeeChat made no FIFO:\n" << log();
+  expectArtArrives(
+      "weesender",
+      [&](const std::filesystem::path& file) {
+        // Without waiting: a WeeChat that has gone fails the test instead of hanging it.
+        const std::string command = "irc.test.#art */exec -o cat " + file.string() + "\n";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
+        EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
+        ::close(fd);
+      },
+      [] {}, log);
+}
 }  // namespace
 }  // namespace ircpaint
