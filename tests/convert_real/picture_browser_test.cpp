@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "convert_support.h"
+#include "convert/convert_support.h"
 #include "outside_program.h"
 #include "platform/palette.h"
 #include "png_image.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <functional>
 
-#include "convert_support.h"
+#include "convert/convert_support.h"
 #include "outside_program.h"
 #include "platform/cp437.h"
 #include "support/program_run.h"
