@@ -125,10 +125,9 @@ class BrowserShot : public ::testing::Test {
   testing_support::TempDrive drive_;
 };
 
-#define SHOOT_OR_SKIP(shot, name, document)                                      \
-  auto shot = shoot(name, document);                                             \
-  if (!shot) {                                                                   \
-    if (HasFailure()) return;                                                    \
+#define SKIP_WITHOUT_SHOT(shot)                                                 \
+  if (!(shot)) {                                                                \
+    if (HasFailure()) return;                                                   \
     GTEST_SKIP() << "chromium is not installed (tools/test-all installs it)"; \
   }
 
@@ -145,7 +144,8 @@ TEST_F(BrowserShot, HtmlRowsAreOneCellHighWithEveryGlyphWholeAndBlocksExactParts
     for (int i = 0; i < 5; ++i) put(art, 9 + i, y, 14, backs[y - 1], blocks[i]);
     put(art, 70, y, 14, backs[y - 1], 219);
   }
-  SHOOT_OR_SKIP(shot, "art.html", convert::toHtml(art, "art"));
+  const auto shot = shoot("art.html", convert::toHtml(art, "art"));
+  SKIP_WITHOUT_SHOT(shot);
   const Image& image = *shot;
   const auto [x0, y0] = origin(image);
   ASSERT_GE(x0, 0) << "no art on the page";
@@ -263,7 +263,8 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
       }
     }
   }
-  SHOOT_OR_SKIP(shot, "art.svg", convert::toSvg(art, "art"));
+  const auto shot = shoot("art.svg", convert::toSvg(art, "art"));
+  SKIP_WITHOUT_SHOT(shot);
   const Image& image = *shot;
   const auto [x0, y0] = origin(image);
   ASSERT_GE(x0, 0) << "no art on the page";
