@@ -1,6 +1,7 @@
 // Writing an art as an SVG picture.
 #include <string>
 
+#include "convert/cell_shapes.h"
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/writing.h"
@@ -10,136 +11,13 @@ namespace ircpaint::convert {
 
 namespace {
 
-constexpr int CellWidth = 10;
-constexpr int CellHeight = 20;
 constexpr int FontSize = 16;
 constexpr int Baseline = 15;
-
-// The block, shade and line characters of IRC art are drawn as shapes sized
-// to the cell, so a field or a frame of them joins without the gaps a font
-// leaves.
-struct Rect {
-  int x, y, w, h;
-};
-
-bool blockShape(int ch, Rect& s) {
-  switch (ch) {
-    case 219: s = {0, 0, CellWidth, CellHeight}; return true;           // full block
-    case 220: s = {0, CellHeight / 2, CellWidth, CellHeight / 2}; return true;  // lower half
-    case 223: s = {0, 0, CellWidth, CellHeight / 2}; return true;       // upper half
-    case 221: s = {0, 0, CellWidth / 2, CellHeight}; return true;       // left half
-    case 222: s = {CellWidth / 2, 0, CellWidth / 2, CellHeight}; return true;  // right half
-    default: return false;
-  }
-}
-
-// ░ ▒ ▓ as dots in the fore colour, a quarter, a half and three quarters of
-// a 2 by 2 tile; the tiles line up across cells.
-bool isShade(int ch) { return ch >= 176 && ch <= 178; }
-
-// A line character by its arms: up, right, down, left, each 0 (none), 1
-// (single) or 2 (double). Code page 437 gives both arms of one direction the
-// same weight.
-struct Arms {
-  int up, right, down, left;
-};
-
-bool lineArms(int ch, Arms& a) {
-  // Codes 179..218, the lines between the shades and the blocks.
-  static constexpr Arms table[] = {
-      {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 1, 2}, {2, 0, 2, 1}, {0, 0, 2, 1},  // │ ┤ ╡ ╢ ╖
-      {0, 0, 1, 2}, {2, 0, 2, 2}, {2, 0, 2, 0}, {0, 0, 2, 2}, {2, 0, 0, 2},  // ╕ ╣ ║ ╗ ╝
-      {2, 0, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 1},  // ╜ ╛ ┐ └ ┴
-      {0, 1, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 2, 1, 0},  // ┬ ├ ─ ┼ ╞
-      {2, 1, 2, 0}, {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 2, 0, 2}, {0, 2, 2, 2},  // ╟ ╚ ╔ ╩ ╦
-      {2, 2, 2, 0}, {0, 2, 0, 2}, {2, 2, 2, 2}, {1, 2, 0, 2}, {2, 1, 0, 1},  // ╠ ═ ╬ ╧ ╨
-      {0, 2, 1, 2}, {0, 1, 2, 1}, {2, 1, 0, 0}, {1, 2, 0, 0}, {0, 2, 1, 0},  // ╤ ╥ ╙ ╘ ╒
-      {0, 1, 2, 0}, {2, 1, 2, 1}, {1, 2, 1, 2}, {1, 0, 0, 1}, {0, 1, 1, 0},  // ╓ ╫ ╪ ┘ ┌
-  };
-  if (ch < 179 || ch > 218) return false;
-  a = table[ch - 179];
-  return true;
-}
-
-// Where the lines lie in a cell: a single line two units thick through the
-// middle, a double line as two such lines with a gap of two between them.
-constexpr int MidX = CellWidth / 2;
-constexpr int MidY = CellHeight / 2;
-constexpr int Half = 1;  // half a line's thickness
-
-struct Span {
-  int from, to;
-};
-constexpr Span singleV{MidX - Half, MidX + Half};
-constexpr Span doubleV{MidX - 3 * Half, MidX + 3 * Half};  // the band of both lines
-constexpr Span singleH{MidY - Half, MidY + Half};
-constexpr Span doubleH{MidY - 3 * Half, MidY + 3 * Half};
-
-// The shapes of a line character: painted in the fore colour, then the gaps
-// of double lines painted back in the background colour.
-struct LineShapes {
-  Rect fore[4];
-  int foreCount = 0;
-  Rect back[2];
-  int backCount = 0;
-  void addFore(Span xs, Span ys) {
-    if (xs.to > xs.from && ys.to > ys.from) fore[foreCount++] = {xs.from, ys.from, xs.to - xs.from, ys.to - ys.from};
-  }
-  void addBack(Span xs, Span ys) {
-    if (xs.to > xs.from && ys.to > ys.from) back[backCount++] = {xs.from, ys.from, xs.to - xs.from, ys.to - ys.from};
-  }
-};
-
-LineShapes lineShapes(const Arms& a) {
-  const int v = a.up | a.down;    // weight of the vertical arms
-  const int h = a.left | a.right;  // weight of the horizontal arms
-  const bool vThrough = a.up && a.down;
-  const bool hThrough = a.left && a.right;
-  LineShapes s;
-  // How far an arm reaches into the cell's middle when the other direction
-  // has no arm on that side: to the far side of the other direction's lines.
-  const Span vBand = v == 2 ? doubleV : singleV;
-  const Span hBand = h == 2 ? doubleH : singleH;
-  const Span vSpan{a.up ? 0 : hBand.from, a.down ? CellHeight : hBand.to};
-  const Span hSpan{a.left ? 0 : vBand.from, a.right ? CellWidth : vBand.to};
-  if (v == 2 && h == 2) {
-    // Both double: fill both bands, then cut both gaps; the corners come out right.
-    s.addFore(doubleV, vSpan);
-    s.addFore(hSpan, doubleH);
-    const Span vGap{a.up ? 0 : singleH.from, a.down ? CellHeight : singleH.to};
-    const Span hGap{a.left ? 0 : singleV.from, a.right ? CellWidth : singleV.to};
-    s.addBack(singleV, vGap);
-    s.addBack(hGap, singleH);
-    return s;
-  }
-  if (v == 2 || h == 2) {
-    // One double direction: its two lines, then the single line on top,
-    // ending at the near double line when that one runs through.
-    if (v == 2) {
-      s.addFore(doubleV, vSpan);
-      s.addBack(singleV, vSpan);
-      Span span = hSpan;
-      if (vThrough && !hThrough) span = a.left ? Span{0, doubleV.from + 2 * Half} : Span{doubleV.to - 2 * Half, CellWidth};
-      if (h) s.addFore(span, singleH);
-    } else {
-      s.addFore(hSpan, doubleH);
-      s.addBack(hSpan, singleH);
-      Span span = vSpan;
-      if (hThrough && !vThrough) span = a.up ? Span{0, doubleH.from + 2 * Half} : Span{doubleH.to - 2 * Half, CellHeight};
-      if (v) s.addFore(singleV, span);
-    }
-    return s;
-  }
-  if (v) s.addFore(singleV, vSpan);
-  if (h) s.addFore(hSpan, singleH);
-  return s;
-}
 
 // Drawn as shapes rather than text.
 bool drawnAsShape(int ch) {
   Rect r;
-  Arms a;
-  return blockShape(ch, r) || isShade(ch) || lineArms(ch, a);
+  return blockShape(ch, r) || isShade(ch) || !lineRects(ch).empty();
 }
 
 void appendRect(std::string& out, int x, int y, int w, int h, const std::string& fill) {
@@ -153,8 +31,7 @@ void appendRect(std::string& out, int x, int y, int w, int h, int colour) {
 
 std::string shadeId(int ch, int colour) { return "s" + std::to_string(ch - 175) + "-" + std::to_string(colour); }
 
-// The tile of a shade in one colour; the dots of ░ and ▓ are each other's
-// gaps, ▒ is a checkerboard.
+// The tile of a shade in one colour.
 void appendShadePattern(std::string& out, int ch, int colour) {
   out += "<pattern id=\"" + shadeId(ch, colour) +
          "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
@@ -222,7 +99,6 @@ std::string toSvg(const Art& art, std::string_view title) {
       const int ch = cells.chr(x, y);
       const int left = (x - 1) * CellWidth;
       Rect shape;
-      Arms arms;
       if (blockShape(ch, shape)) {
         appendRect(out, left + shape.x, top + shape.y, shape.w, shape.h, f);
         ++x;
@@ -236,15 +112,8 @@ std::string toSvg(const Art& art, std::string_view title) {
         x = end + 1;
         continue;
       }
-      if (lineArms(ch, arms)) {
-        const LineShapes s = lineShapes(arms);
-        for (int i = 0; i < s.foreCount; ++i) {
-          appendRect(out, left + s.fore[i].x, top + s.fore[i].y, s.fore[i].w, s.fore[i].h, f);
-        }
-        const int b = shownBack(cells.back(x, y));
-        for (int i = 0; i < s.backCount; ++i) {
-          appendRect(out, left + s.back[i].x, top + s.back[i].y, s.back[i].w, s.back[i].h, b);
-        }
+      if (!lineRects(ch).empty()) {
+        for (const Rect& r : lineRects(ch)) appendRect(out, left + r.x, top + r.y, r.w, r.h, f);
         ++x;
         continue;
       }

@@ -238,14 +238,17 @@ bool onLine(int weight, int offset, int middle) {
   return false;
 }
 
-TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
-  const int lineFore = 11, shadeFore = 10, shadeBack = 1, frameFore = 14;
+constexpr int LineFore = 11, ShadeFore = 10, ShadeBack = 1, FrameFore = 14;
+
+// Every line character in a row, fields of the three shades, a double and a
+// single frame.
+Art shapesArt() {
   Art art = blankArt(40, 5, 7, 0);
-  for (std::size_t i = 0; i < std::size(lineCases); ++i) put(art, 1 + static_cast<int>(i), 1, lineFore, 0, lineCases[i].code);
+  for (std::size_t i = 0; i < std::size(lineCases); ++i) put(art, 1 + static_cast<int>(i), 1, LineFore, 0, lineCases[i].code);
   // Fields of 4 by 3 cells of each shade.
   for (int s = 0; s < 3; ++s) {
     for (int y = 2; y <= 4; ++y) {
-      for (int x = 1; x <= 4; ++x) put(art, s * 4 + x, y, shadeFore, shadeBack, 176 + s);
+      for (int x = 1; x <= 4; ++x) put(art, s * 4 + x, y, ShadeFore, ShadeBack, 176 + s);
     }
   }
   // A double and a single frame, 4 by 4 cells.
@@ -259,17 +262,16 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
         if (top) ch = x == left ? frames[f][0] : x == left + 3 ? frames[f][2] : frames[f][1];
         else if (bottom) ch = x == left ? frames[f][4] : x == left + 3 ? frames[f][5] : frames[f][1];
         else if (side) ch = frames[f][3];
-        put(art, x, y, frameFore, 0, ch);
+        put(art, x, y, FrameFore, 0, ch);
       }
     }
   }
-  const auto shot = shoot("art.svg", convert::toSvg(art, "art"));
-  SKIP_WITHOUT_SHOT(shot);
-  const Image& image = *shot;
-  const auto [x0, y0] = origin(image);
-  ASSERT_GE(x0, 0) << "no art on the page";
-  auto pixel = [&, x0 = x0, y0 = y0](int x, int y) { return image.at(x0 + x, y0 + y); };
+  return art;
+}
 
+// Where the art of shapesArt shows at (x0, y0).
+void expectShapesJoin(const Image& image, int x0, int y0) {
+  auto pixel = [&](int x, int y) { return image.at(x0 + x, y0 + y); };
   // Every arm of every line character: the strip from the cell's edge to the
   // other direction's lines holds exactly the arm's lines, so a neighbour's
   // arm meets it pixel for pixel.
@@ -284,7 +286,7 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
         if (dy >= 13) strip = true, lit = onLine(c.down, dx, 5);
         if (dx < 2) strip = true, lit = lit || onLine(c.left, dy, 10);
         if (dx >= 8) strip = true, lit = lit || onLine(c.right, dy, 10);
-        if (strip && !near(pixel(left + dx, dy), lit ? vga(lineFore) : vga(0), 8)) ++wrong;
+        if (strip && !near(pixel(left + dx, dy), lit ? vga(LineFore) : vga(0), 8)) ++wrong;
       }
     }
     EXPECT_EQ(wrong, 0) << "line character " << c.code << ": pixels off at its edges";
@@ -294,7 +296,7 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
   // the borders of the cells, and cover a quarter, a half, three quarters.
   for (int s = 0; s < 3; ++s) {
     const int left = s * 4 * CellW, top = CellH, w = 4 * CellW, h = 3 * CellH;
-    auto dot = [&](int x, int y) { return near(pixel(left + x, top + y), vga(shadeFore), 40); };
+    auto dot = [&](int x, int y) { return near(pixel(left + x, top + y), vga(ShadeFore), 40); };
     int dots = 0, broken = 0;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
@@ -311,7 +313,7 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
   auto run = [&](int x1, int y1, int x2, int y2) {
     int gaps = 0;
     for (int y = y1; y <= y2; ++y) {
-      for (int x = x1; x <= x2; ++x) gaps += !near(pixel(x, y), vga(frameFore), 8);
+      for (int x = x1; x <= x2; ++x) gaps += !near(pixel(x, y), vga(FrameFore), 8);
     }
     return gaps;
   };
@@ -323,6 +325,22 @@ TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
       << "inner right line of the double frame";
   EXPECT_EQ(run(sl + 4, top + 9, sl + 5, bottom + 10), 0) << "left line of the single frame";
   EXPECT_EQ(run(sl + 4, bottom + 9, sl + 3 * CellW + 5, bottom + 10), 0) << "bottom line of the single frame";
+}
+
+TEST_F(BrowserShot, SvgShadesAndFrameLinesJoinAcrossCells) {
+  const auto shot = shoot("art.svg", convert::toSvg(shapesArt(), "art"));
+  SKIP_WITHOUT_SHOT(shot);
+  const auto [x0, y0] = origin(*shot);
+  ASSERT_GE(x0, 0) << "no art in the picture";
+  expectShapesJoin(*shot, x0, y0);
+}
+
+TEST_F(BrowserShot, HtmlShadesAndFrameLinesJoinAcrossCells) {
+  const auto shot = shoot("art.html", convert::toHtml(shapesArt(), "art"));
+  SKIP_WITHOUT_SHOT(shot);
+  const auto [x0, y0] = origin(*shot);
+  ASSERT_GE(x0, 0) << "no art on the page";
+  expectShapesJoin(*shot, x0, y0);
 }
 
 }  // namespace
