@@ -84,9 +84,6 @@ int pollTimeout(std::optional<KeyDecoder::Time> deadline, int limit) {
   return limit < 0 ? wait : std::min(wait, limit);
 }
 
-// Longest the key poll idles after a pass that changed the screen.
-constexpr int IdleMilliseconds = 10;
-
 class VtTerminal final : public Terminal {
  public:
   VtTerminal(int fd, VtOptions options, int rows, int columns)
@@ -138,9 +135,6 @@ class VtTerminal final : public Terminal {
     out_.clear();
     renderer_.render(frame, out_);
     presented_ = true;
-    // Nothing but the bell went out: the picture stands as the pass before
-    // left it, and without a key the next pass draws it once more.
-    pictureStands_ = out_.size() == (frame.bells > 0 ? 1u : 0u);
     noteCursor(frame);
     if (!out_.empty()) write(out_);
   }
@@ -150,9 +144,11 @@ class VtTerminal final : public Terminal {
     checkSignals(true);
     if (!keys_.empty()) return popKey();
     if (!wait) {
-      // While the picture stands nothing can change until a byte, a signal
-      // or the end of a lone ESC comes: sleep until then.
-      readInput(pollTimeout(decoder_.deadline(), pictureStands_ ? -1 : IdleMilliseconds));
+      // The frame just presented already shows the last key's work, and
+      // without a key every later pass draws it again: nothing can change
+      // until a byte, a signal or the end of a lone ESC comes, so sleep
+      // until then.
+      readInput(pollTimeout(decoder_.deadline(), -1));
       settle();
       if (keys_.empty()) return std::nullopt;
       return popKey();
@@ -370,7 +366,6 @@ class VtTerminal final : public Terminal {
   bool gone_ = false;
   bool finished_ = false;
   bool presented_ = false;
-  bool pictureStands_ = false;
   int lastRow_ = 1;
   int lastColumn_ = 1;
   CursorShape lastShape_ = CursorShape::Hidden;

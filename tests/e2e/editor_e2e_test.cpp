@@ -443,18 +443,21 @@ TEST(EditorEndToEnd, IdlePassesSendNothing) {
 }
 
 // A brush of code 7 rings the bell each time the status panel draws it:
-// once for the pass after a key, not on and on while the editor waits.
+// once for each key, not on and on while the editor waits.
 TEST(EditorEndToEnd, ARingingBrushRingsPerKeyAndFallsQuiet) {
   PtySession s;
   ASSERT_TRUE(startEditor(s, "10", "5", 10));
   s.type(std::string(32 - 7, ','));  // from the blank's 32 down to 7
   ASSERT_TRUE(s.waitForQuiet()) << "the editor is still writing\n" << s.dump();
-  const int bells = s.bells();
-  EXPECT_GT(bells, 0);
-  s.type("5");  // no command: the same screen, rung again
-  ASSERT_TRUE(s.waitForQuiet()) << "the editor is still writing\n" << s.dump();
-  EXPECT_GE(s.bells() - bells, 1);
-  EXPECT_LE(s.bells() - bells, 2);
+  EXPECT_GT(s.bells(), 0);
+  // A key that changes nothing on the screen and one that changes the brush's
+  // colour: each rings once.
+  for (const char* key : {"5", "+"}) {
+    const int before = s.bells();
+    s.type(key);
+    ASSERT_TRUE(s.waitForQuiet()) << "the editor is still writing\n" << s.dump();
+    EXPECT_EQ(s.bells() - before, 1) << "after key " << key;
+  }
   s.type("q");
   EXPECT_EQ(s.waitForExit(), 0);
 }
