@@ -8,7 +8,6 @@
 #include "files/files.h"
 #include "platform/host_drive.h"
 #include "platform/interpreter.h"
-#include "prompts/prompts.h"
 
 namespace ircpaint {
 

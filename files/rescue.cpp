@@ -12,7 +12,7 @@
 #include "platform/process.h"
 #include "files/item_format.h"
 #include "platform/host_drive.h"
-#include "prompts/prompts.h"
+#include "files/files.h"
 
 namespace ircpaint {
 
@@ -114,6 +114,8 @@ void keepOutside(const std::string& why, const std::string& bytes) {
 }
 
 }  // namespace
+
+void resetRescue() { snapshot = Snapshot{}; }
 
 void takeArtSnapshot() {
   snapshot.taken = true;
