@@ -92,8 +92,9 @@ int runListing(const Listing& l) {
       return t;
     }
   } else if (e == ENOENT && hostFolderExists(l.output)) {
-    if (hostCreate(l.output, fd) != 0) return 0;
+    if (const int c = hostCreate(l.output, fd)) return c;
   } else {
+    // No folder for it, or a path that names none: no output file.
     return 0;
   }
   std::vector<std::string> names;

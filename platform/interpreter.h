@@ -22,11 +22,11 @@ constexpr std::size_t MaxCommandLine = 124;
 std::string listingCommand(std::string_view pattern, std::string_view outputPath);
 
 // Carries out a command line and waits for it to end. 0, or E2BIG for a line
-// longer than MaxCommandLine. A listing that made its output file but could
-// not finish it (the folder could not be read, the file could not take the
-// names) sets listingFailure to the host's errno: the file then tells
-// nothing. An output file that could not be made is left to the caller to
-// find missing.
+// longer than MaxCommandLine. A listing that could not be finished (its
+// output file could not be made, the folder could not be read, the file
+// could not take the names) sets listingFailure to the host's errno: the
+// output then tells nothing. An output file whose folder is missing is left
+// to the caller to find missing.
 int runCommand(std::string_view commandLine, int& listingFailure);
 
 }  // namespace platform

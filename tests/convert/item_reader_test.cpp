@@ -4,7 +4,7 @@
 
 #include "convert_support.h"
 #include "files/item_reader.h"
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace ircpaint {
 namespace {

@@ -93,7 +93,9 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
       // The opens of a load: the probe file (looked for, then created by the
       // listing), the listing's folder, the probe file for reading, the art
       // file; then the probe file is deleted.
-      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "File not found", true},
+      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "Path/File access error", true},
+      {"load, probe not made, no handle free", Operation::Load, platform::Op::Open, EMFILE, 2, "Too many files",
+       true},
       {"load, listing's folder, no handle free", Operation::Load, platform::Op::Open, EMFILE, 3, "Too many files",
        true},
       {"load, listing's folder, I/O error", Operation::Load, platform::Op::Open, EIO, 3, "Device I/O error", true},

@@ -261,7 +261,7 @@ TEST_F(HostDriveTest, TheListingStandInReportsWhatItCouldNotFinish) {
     int err;
   };
   // The opens: the output file looked for, then made, then the folder read.
-  for (const Case c : {Case{Op::Open, 3, EMFILE}, Case{Op::Open, 3, EIO}, Case{Op::Write, 1, ENOSPC},
+  for (const Case c : {Case{Op::Open, 2, EMFILE}, Case{Op::Open, 2, EACCES}, Case{Op::Open, 3, EMFILE}, Case{Op::Open, 3, EIO}, Case{Op::Write, 1, ENOSPC},
                        Case{Op::Write, 1, EIO}}) {
     hostFaults().reset();
     hostFaults().failNth(c.op, c.nth, c.err);
