@@ -2,17 +2,16 @@
 // user's say: written beside the user's files, never over one of them.
 #include "files/rescue.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
-
-#include <cerrno>
 #include <vector>
 
 #include "canvas/canvas.h"
-#include "platform/process.h"
+#include "files/files.h"
 #include "files/item_format.h"
 #include "platform/host_drive.h"
-#include "files/files.h"
+#include "platform/process.h"
 
 namespace ircpaint {
 
@@ -115,7 +114,10 @@ void keepOutside(const std::string& why, const std::string& bytes) {
 
 }  // namespace
 
-void resetRescue() { snapshot = Snapshot{}; }
+void resetRescue() {
+  snapshot = Snapshot{};
+  notice.clear();
+}
 
 void takeArtSnapshot() {
   snapshot.taken = true;

@@ -7,7 +7,8 @@
 
 namespace ircpaint {
 
-// Program start: no snapshot, so nothing to rescue until a new art is made.
+// Program start: no snapshot, so nothing to rescue until a new art is made,
+// and nothing to say about a rescue.
 void resetRescue();
 // Remembers the art as it is now (after a new art, a save and a load).
 void takeArtSnapshot();

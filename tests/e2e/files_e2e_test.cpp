@@ -293,15 +293,108 @@ TEST(FilesOnARealDisk, TwoEditorsLoadingAtOnceBothGetTheRightAnswer) {
   EXPECT_EQ(entries(drive.mirc()), (std::vector<std::string>{"TestDir.txt", "pic.mrc"})) << "no probe file left";
 }
 
+// Two editors saving the same name at the same moments: every save is whole,
+// also to a reader that reads the file meanwhile, and the file ends as the
+// last one left it.
+TEST(FilesOnARealDisk, TwoEditorsSavingOneNameEachSaveWhole) {
+  TempDrive drive;
+  PtyOptions o;
+  o.drive = &drive;
+  std::optional<PtySession> editors[2];
+  std::string whole[2];
+  for (int i = 0; i < 2; ++i) {
+    editors[i].emplace(o);
+    ASSERT_TRUE(startArt(*editors[i], 70 - i, 15));
+  }
+  // What each one saves, saved alone first.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(fileCommand(*editors[i], "!", "pic"));
+    ASSERT_TRUE(editors[i]->waitForText(20, 1, "Brush Location"));
+    // The save is done once the file holds it.
+    ASSERT_TRUE(editors[i]->waitFor("the save", [&](const PtySession&) {
+      return drive.read("pic.mrc").starts_with(" " + std::to_string(70 - i) + " ");
+    }));
+    whole[i] = drive.read("pic.mrc");
+    ASSERT_TRUE(loadsAsArt(whole[i]));
+  }
+  for (int round = 0; round < 5; ++round) {
+    std::string saves;
+    for (int n = 0; n < 20; ++n) saves += "!pic\r";
+    for (auto& e : editors) e->type(saves + "6");
+    // Read meanwhile, as an IRC client reads an export: always a whole file.
+    // Both have done every save when the key typed after them has been read.
+    const std::string moved = "X:  " + std::to_string(round + 2);
+    int reads = 0, wrong = 0;
+    const auto deadline = std::chrono::steady_clock::now() + PtySession::DefaultDeadline;
+    while (!(editors[0]->hasText(21, 1, moved) && editors[1]->hasText(21, 1, moved)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      const std::string now = drive.read("pic.mrc");
+      ++reads;
+      if (now != whole[0] && now != whole[1]) ++wrong;
+      for (auto& e : editors) e->pumpWaiting();
+    }
+    for (auto& e : editors) ASSERT_TRUE(e->waitForText(21, 1, moved));
+    EXPECT_EQ(wrong, 0) << "round " << round << ": " << wrong << " of " << reads << " reads saw no whole save";
+    const std::string now = drive.read("pic.mrc");
+    EXPECT_TRUE(now == whole[0] || now == whole[1]) << "round " << round << ": a whole save";
+  }
+  // The one that saves last wins.
+  ASSERT_TRUE(fileCommand(*editors[1], "!", "pic"));
+  ASSERT_TRUE(editors[1]->waitFor("the last save", [&](const PtySession&) { return drive.read("pic.mrc") == whole[1]; }));
+  for (auto& e : editors) {
+    e->type("q");
+    EXPECT_EQ(e->waitForExit(), 0);
+  }
+  EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"}) << "no private file left";
+}
+
+// Names match without regard to case for the code-page-437 letters too: a
+// name typed in capitals finds the file saved in small letters.
+TEST(FilesOnARealDisk, ACodePageLetterMatchesItsOtherCase) {
+  TempDrive drive;
+  PtyOptions o;
+  o.drive = &drive;
+  PtySession s(o);
+  ASSERT_TRUE(startArt(s, 2, 1));
+  ASSERT_TRUE(fileCommand(s, "!", "été"));
+  ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
+  ASSERT_TRUE(s.waitFor("the saved file", [&](const PtySession&) { return drive.exists("été.mrc"); }));
+  s.type("q");
+  ASSERT_EQ(s.waitForExit(), 0);
+
+  PtySession t(o);
+  ASSERT_TRUE(startArt(t, 1, 1));
+  ASSERT_TRUE(fileCommand(t, "@", "ÉTÉ"));
+  ASSERT_TRUE(t.waitForText(1, 1, "╔══╗")) << "the 2 x 1 art loaded";
+  t.type("q");
+  EXPECT_EQ(t.waitForExit(), 0);
+}
+
 // Under a descriptor limit the listing cannot open the folder: the load ends
-// with "Too many files", not with a wrong "File doesn't exist!".
+// with "Too many files", not with a wrong "File doesn't exist!". The limit
+// leaves the editor one free descriptor in its main loop (7 for a plain
+// build, as with "ulimit -n 7"): enough for the probe file, none for the
+// folder.
 TEST(FilesOnARealDisk, TooFewFileHandlesEndTheLoadWithTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime opens descriptors of its own, so the limit cannot be exact";
+#endif
   TempDrive drive;
   drive.write("pic.mrc", " 1             1 \r\n 0             15            65 \r\n");
   PtyOptions o;
   o.drive = &drive;
+  // The descriptor the editor's next open gets: its lowest free one.
+  int next = 0;
+  {
+    PtySession s(o);
+    ASSERT_TRUE(startArt(s, 2, 1));
+    while (fs::exists("/proc/" + std::to_string(s.pid()) + "/fd/" + std::to_string(next))) ++next;
+    s.type("q");
+    ASSERT_EQ(s.waitForExit(), 0);
+  }
   const char* binary = std::getenv("IRCPAINT_TEST_BINARY");
-  o.argv = {"/bin/sh", "-c", "ulimit -n 7 && exec \"$0\"", binary && *binary ? binary : IRCPAINT_BINARY};
+  o.argv = {"/bin/sh", "-c", "ulimit -n " + std::to_string(next + 1) + " && exec \"$0\"",
+            binary && *binary ? binary : IRCPAINT_BINARY};
   PtySession s(o);
   ASSERT_TRUE(startArt(s, 2, 1));
   ASSERT_TRUE(fileCommand(s, "@", "pic"));
