@@ -47,6 +47,30 @@ bool fileCommand(PtySession& s, std::string_view key, std::string_view name) {
   return true;
 }
 
+PtyOptions onDrive(const TempDrive& drive) {
+  PtyOptions o;
+  o.drive = &drive;
+  return o;
+}
+
+// One editor that makes a new art of the size, saves it under the name and
+// quits; false when it did not get through.
+bool saveNewArt(const TempDrive& drive, int width, int height, std::string_view name) {
+  PtySession s(onDrive(drive));
+  if (!startArt(s, width, height) || !fileCommand(s, "!", name)) return false;
+  if (!s.waitForText(20, 1, "Brush Location")) return false;
+  s.type("q");
+  return s.waitForExit() == 0;
+}
+
+// Paints the top-left cell, so the art has unsaved changes, and hangs up.
+bool paintAndHangUp(PtySession& s) {
+  s.type("+zz");
+  if (!s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); })) return false;
+  s.closeMaster();
+  return s.waitForExit() == 0;
+}
+
 bool screenHas(const PtySession& s, std::string_view text) {
   for (int row = 1; row <= s.rows(); ++row) {
     if (s.rowText(row).find(text) != std::string::npos) return true;
@@ -78,6 +102,17 @@ std::vector<std::string> entries(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A load of pic that must end through the stop with the message, never with
+// a wrong "File doesn't exist!"; then the stop's key.
+void loadEndsWith(PtySession& s, const std::string& message) {
+  ASSERT_TRUE(startArt(s, 2, 1));
+  ASSERT_TRUE(fileCommand(s, "@", "pic"));
+  ASSERT_TRUE(waitForReport(s, message));
+  EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
+  ASSERT_TRUE(endWithKeys(s));
+  EXPECT_EQ(s.exitStatus(), 0);
 }
 
 // Whether the bytes read as a whole art file: the size, then every cell.
@@ -143,16 +178,8 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   SmallDisk disk(drive.root());
   if (!disk.mounted()) GTEST_SKIP() << "no small disk to fill: " << disk.why();
   fs::create_directory(drive.mirc());
-  PtyOptions o;
-  o.drive = &drive;
-  {
-    PtySession s(o);
-    ASSERT_TRUE(startArt(s, 1, 1));
-    ASSERT_TRUE(fileCommand(s, "!", "pic"));
-    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
-    s.type("q");
-    ASSERT_EQ(s.waitForExit(), 0);
-  }
+  PtyOptions o = onDrive(drive);
+  ASSERT_TRUE(saveNewArt(drive, 1, 1, "pic"));
   const std::string earlier = drive.read("pic.mrc");
   ASSERT_TRUE(loadsAsArt(earlier));
   disk.fill();
@@ -171,11 +198,7 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   // The listing cannot write the name it found: not "File doesn't exist!".
   {
     PtySession s(o);
-    ASSERT_TRUE(startArt(s, 2, 1));
-    ASSERT_TRUE(fileCommand(s, "@", "pic"));
-    ASSERT_TRUE(waitForReport(s, "Disk full"));
-    EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
-    ASSERT_TRUE(endWithKeys(s));
+    loadEndsWith(s, "Disk full");
   }
   EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"});
 
@@ -184,10 +207,7 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   {
     PtySession s(o);
     ASSERT_TRUE(startArt(s, 3, 1));
-    s.type("+zz");
-    ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
-    s.closeMaster();
-    EXPECT_EQ(s.waitForExit(), 0);
+    ASSERT_TRUE(paintAndHangUp(s));
     const fs::path kept = s.stateFolder() / "ircpaint" / "RESCUE.mrc";
     EXPECT_EQ(s.stderrBytes(), "Unsaved art could not be kept: C:\\mirc\\ is full; it is kept in " + kept.string() +
                                    " instead\n");
@@ -200,17 +220,11 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
 // file is always one whole save, the earlier one or the new one.
 TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   TempDrive drive;
-  PtyOptions o;
-  o.drive = &drive;
+  PtyOptions o = onDrive(drive);
   // The two arts the saves alternate between, each saved once whole.
   std::string whole[2];
   for (int i = 0; i < 2; ++i) {
-    PtySession s(o);
-    ASSERT_TRUE(startArt(s, 70 - i, 15));
-    ASSERT_TRUE(fileCommand(s, "!", "pic"));
-    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
-    s.type("q");
-    ASSERT_EQ(s.waitForExit(), 0);
+    ASSERT_TRUE(saveNewArt(drive, 70 - i, 15, "pic"));
     whole[i] = drive.read("pic.mrc");
     ASSERT_TRUE(loadsAsArt(whole[i]));
   }
@@ -252,8 +266,7 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
 // answer every time, and neither disturbs the other's probe.
 TEST(FilesOnARealDisk, TwoEditorsLoadingAtOnceBothGetTheRightAnswer) {
   TempDrive drive;
-  PtyOptions o;
-  o.drive = &drive;
+  PtyOptions o = onDrive(drive);
   {
     PtySession s(o);
     ASSERT_TRUE(startArt(s, 2, 1));
@@ -298,8 +311,7 @@ TEST(FilesOnARealDisk, TwoEditorsLoadingAtOnceBothGetTheRightAnswer) {
 // last one left it.
 TEST(FilesOnARealDisk, TwoEditorsSavingOneNameEachSaveWhole) {
   TempDrive drive;
-  PtyOptions o;
-  o.drive = &drive;
+  PtyOptions o = onDrive(drive);
   std::optional<PtySession> editors[2];
   std::string whole[2];
   for (int i = 0; i < 2; ++i) {
@@ -352,17 +364,9 @@ TEST(FilesOnARealDisk, TwoEditorsSavingOneNameEachSaveWhole) {
 // name typed in capitals finds the file saved in small letters.
 TEST(FilesOnARealDisk, ACodePageLetterMatchesItsOtherCase) {
   TempDrive drive;
-  PtyOptions o;
-  o.drive = &drive;
-  PtySession s(o);
-  ASSERT_TRUE(startArt(s, 2, 1));
-  ASSERT_TRUE(fileCommand(s, "!", "été"));
-  ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
-  ASSERT_TRUE(s.waitFor("the saved file", [&](const PtySession&) { return drive.exists("été.mrc"); }));
-  s.type("q");
-  ASSERT_EQ(s.waitForExit(), 0);
-
-  PtySession t(o);
+  ASSERT_TRUE(saveNewArt(drive, 2, 1, "été"));
+  ASSERT_TRUE(drive.exists("été.mrc"));
+  PtySession t(onDrive(drive));
   ASSERT_TRUE(startArt(t, 1, 1));
   ASSERT_TRUE(fileCommand(t, "@", "ÉTÉ"));
   ASSERT_TRUE(t.waitForText(1, 1, "╔══╗")) << "the 2 x 1 art loaded";
@@ -381,8 +385,7 @@ TEST(FilesOnARealDisk, TooFewFileHandlesEndTheLoadWithTooManyFiles) {
 #endif
   TempDrive drive;
   drive.write("pic.mrc", " 1             1 \r\n 0             15            65 \r\n");
-  PtyOptions o;
-  o.drive = &drive;
+  PtyOptions o = onDrive(drive);
   // The descriptor the editor's next open gets: its lowest free one.
   int next = 0;
   {
@@ -396,12 +399,7 @@ TEST(FilesOnARealDisk, TooFewFileHandlesEndTheLoadWithTooManyFiles) {
   o.argv = {"/bin/sh", "-c", "ulimit -n " + std::to_string(next + 1) + " && exec \"$0\"",
             binary && *binary ? binary : IRCPAINT_BINARY};
   PtySession s(o);
-  ASSERT_TRUE(startArt(s, 2, 1));
-  ASSERT_TRUE(fileCommand(s, "@", "pic"));
-  ASSERT_TRUE(waitForReport(s, "Too many files"));
-  EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
-  ASSERT_TRUE(endWithKeys(s));
-  EXPECT_EQ(s.exitStatus(), 0);
+  loadEndsWith(s, "Too many files");
   EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"}) << "no probe file left";
 }
 
@@ -426,8 +424,7 @@ TEST(FilesOnARealDisk, AnArtFolderThatCannotBeMadeStillLetsTheEditorRun) {
     TempDrive drive;
     fs::remove_all(drive.mirc());
     std::ofstream(drive.mirc()) << "a file, not a folder";
-    PtyOptions o;
-    o.drive = &drive;
+    PtyOptions o = onDrive(drive);
     const fs::path root = c.underAFile ? drive.mirc() / "drive" : drive.root();
     if (c.underAFile) o.environment.push_back({"IRCPAINT_DRIVE_C", root.string()});
     PtySession s(o);
@@ -450,18 +447,14 @@ TEST(FilesOnARealDisk, ARescueWithEveryNameTakenGoesToTheStateFolder) {
     TempDrive drive;
     for (int n = 0; n <= 99; ++n) drive.write("RESCUE" + (n ? std::to_string(n) : std::string()) + ".mrc", "mine");
     TempDrive home;
-    PtyOptions o;
-    o.drive = &drive;
+    PtyOptions o = onDrive(drive);
     if (!xdg) {
       o.environment.push_back({"XDG_STATE_HOME", std::nullopt});
       o.environment.push_back({"HOME", home.root().string()});
     }
     PtySession s(o);
     ASSERT_TRUE(startArt(s, 3, 1));
-    s.type("+zz");
-    ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
-    s.closeMaster();
-    EXPECT_EQ(s.waitForExit(), 0);
+    ASSERT_TRUE(paintAndHangUp(s));
     const fs::path kept =
         (xdg ? s.stateFolder() : home.root() / ".local" / "state") / "ircpaint" / "RESCUE.mrc";
     EXPECT_EQ(s.stderrBytes(), "Unsaved art could not be kept: C:\\mirc\\RESCUE.mrc to RESCUE99.mrc are all taken; "
@@ -476,14 +469,10 @@ TEST(FilesOnARealDisk, ARescueWithEveryNameTakenGoesToTheStateFolder) {
 TEST(FilesOnARealDisk, AStaleRescueTemporaryIsSkipped) {
   TempDrive drive;
   drive.write("RESCUE.$$$", "left by a run that was cut off");
-  PtyOptions o;
-  o.drive = &drive;
+  PtyOptions o = onDrive(drive);
   PtySession s(o);
   ASSERT_TRUE(startArt(s, 3, 1));
-  s.type("+zz");
-  ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
-  s.closeMaster();
-  EXPECT_EQ(s.waitForExit(), 0);
+  ASSERT_TRUE(paintAndHangUp(s));
   EXPECT_EQ(s.stderrBytes(), "Unsaved art kept in C:\\mirc\\RESCUE1.mrc (" +
                                  fs::canonical(drive.mirc() / "RESCUE1.mrc").string() + ")\n");
   EXPECT_TRUE(loadsAsArt(drive.read("RESCUE1.mrc")));
