@@ -25,13 +25,9 @@ struct Art {
 class BadInput : public std::runtime_error {
  public:
   BadInput(int line, int item, std::string_view itemWord, const std::string& what);
-  int line() const { return line_; }
-  int item() const { return item_; }
   const std::string& where() const { return where_; }
 
  private:
-  int line_;
-  int item_;
   std::string where_;
 };
 

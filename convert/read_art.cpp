@@ -9,8 +9,6 @@ namespace ircpaint::convert {
 
 BadInput::BadInput(int line, int item, std::string_view itemWord, const std::string& what)
     : std::runtime_error(what),
-      line_(line),
-      item_(item),
       where_("line " + std::to_string(line) + ", " + std::string(itemWord) + " " + std::to_string(item)) {}
 
 namespace {
