@@ -13,6 +13,21 @@
 
 namespace bench_support {
 
+// The largest art, every cell unlike every other one.
+inline void fillAllDifferentArt() {
+  using namespace ircpaint;
+  artWidth = MaxArtWidth;
+  artHeight = MaxArtHeight;
+  for (int x = 1; x <= artWidth; ++x) {
+    for (int y = 1; y <= artHeight; ++y) {
+      const int n = (y - 1) * artWidth + (x - 1);
+      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
+      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
+      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
+    }
+  }
+}
+
 // Installs the terminal and sets up the largest art, every cell unlike every
 // other one, with a new art's brush; the screen is cleared.
 inline void setUpAllDifferentArt(platform::Terminal& terminal) {
@@ -23,21 +38,12 @@ inline void setUpAllDifferentArt(platform::Terminal& terminal) {
   resetCanvas();
   resetStop();
   startConsole();
-  artWidth = MaxArtWidth;
-  artHeight = MaxArtHeight;
   FillIrcColorMap();
   brushX = brushY = 1;
   brushMode = 3;
   brushBack = 15;
   brushChar = 32;
-  for (int x = 1; x <= artWidth; ++x) {
-    for (int y = 1; y <= artHeight; ++y) {
-      const int n = (y - 1) * artWidth + (x - 1);
-      canvas.chr(x, y) = static_cast<std::int16_t>(32 + n % 224);
-      canvas.fore(x, y) = static_cast<std::int16_t>(n % 16);
-      canvas.back(x, y) = static_cast<std::int16_t>((n / 16) % 16);
-    }
-  }
+  fillAllDifferentArt();
   ResetScreen();
 }
 

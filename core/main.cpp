@@ -13,6 +13,7 @@
 
 #include "core/editor.h"
 #include "errors/errors.h"
+#include "files/rescue.h"
 #include "platform/process.h"
 #include "platform/vt_terminal.h"
 #include "screen/console.h"
@@ -44,6 +45,16 @@ std::filesystem::path driveFolder() {
     data = ".";
   }
   return data / "ircpaint" / "drive_c";
+}
+
+// Art the drive cannot keep goes to the user's state folder:
+// $XDG_STATE_HOME/ircpaint, else ~/.local/state/ircpaint; none without either.
+std::filesystem::path rescueFallbackFolder() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "ircpaint";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "state" / "ircpaint";
+  }
+  return {};
 }
 
 constexpr std::string_view Usage =
@@ -90,14 +101,14 @@ int main(int argc, char** argv) {
   // report is then simply lost, and the exit status stays 0.
   ::signal(SIGPIPE, SIG_IGN);
 
+  // Without its art folder the program still runs, as with a folder that
+  // went missing: saves and loads then say what is wrong.
   const std::filesystem::path drive = driveFolder();
   std::error_code ec;
   std::filesystem::create_directories(drive / "mirc", ec);
-  if (ec) {
-    std::cerr << "ircpaint: cannot create the drive folder " << drive.string() << ": "
-              << ec.message() << "\n";
-    return 1;
-  }
+  const std::string folderProblem =
+      ec ? "ircpaint: C:\\mirc\\ (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
+         : "";
 
   std::string whyNot;
   auto terminal = platform::openVtTerminal(whyNot);
@@ -109,6 +120,7 @@ int main(int argc, char** argv) {
   platform::Process process;
   process.terminal = terminal.get();
   process.driveRoot = drive;
+  process.rescueFallback = rescueFallbackFolder();
   process.stdinIsTerminal = ::isatty(STDIN_FILENO) == 1;
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };
@@ -121,8 +133,9 @@ int main(int argc, char** argv) {
 
   // After a hang-up standard error may be the terminal that is gone.
   const bool stderrGone = ircpaint::terminalLost() && ::isatty(STDERR_FILENO) == 1;
-  if (const auto& rescued = ircpaint::rescuedArtPath(); rescued && !stderrGone) {
-    writeAll(STDERR_FILENO, "Unsaved art kept in " + *rescued + "\n");
+  if (!stderrGone) {
+    writeAll(STDERR_FILENO, folderProblem);
+    if (const std::string notice = ircpaint::rescueNotice(); !notice.empty()) writeAll(STDERR_FILENO, notice + "\n");
   }
   return status;
 }

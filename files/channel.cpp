@@ -35,7 +35,9 @@ struct Channel {
   std::uint16_t count = 0;
   std::uint16_t filled = 0;
   std::uint8_t column = 0;
-  bool replacePending = false;
+  // A file being written goes to a private file that takes the target's
+  // place only at the close, so a failure never leaves a half-written file.
+  platform::PendingReplace pending;
   // No block is left to read: the physical end was met (the reader stops
   // asking at a code 26).
   bool atEnd = false;
@@ -63,16 +65,8 @@ void startChannel(const Text& path, Mode mode, int handle) {
   channel.path = path;
 }
 
-// A write-out that fails drops its bytes, so the stop's close does not try
-// them again and the file keeps what was stored before.
+// A write-out that fails drops its bytes, so nothing tries them again.
 void writeOut() {
-  if (channel.replacePending) {
-    channel.replacePending = false;
-    if (const int e = platform::hostTruncate(channel.handle)) {
-      channel.count = 0;
-      failFileStep(FileStep::Write, e, channel.path);
-    }
-  }
   if (channel.count == 0) return;
   const std::size_t asked = channel.count;
   channel.count = 0;
@@ -120,16 +114,18 @@ std::int64_t seekTo(std::int64_t offset, int whence) {
 void openForOutput(const Text& path) {
   if (channelOpen()) stopWithError(ErrorCode::FileAlreadyOpen);
   checkPath(path);
+  // An existing file must take writing, as it would be written in place.
   int fd = -1;
   const int e = platform::hostOpenExisting(path, platform::Access::Write, fd);
   if (e == 0) {
-    startChannel(path, Mode::Writing, fd);
-    channel.replacePending = true;
-    return;
+    platform::hostClose(fd);
+  } else if (e != ENOENT || !platform::hostFolderExists(path)) {
+    failFileStep(FileStep::OpenWrite, e, path);
   }
-  if (e != ENOENT || !platform::hostFolderExists(path)) failFileStep(FileStep::OpenWrite, e, path);
-  if (const int c = platform::hostCreate(path, fd)) failFileStep(FileStep::Create, c, path);
-  startChannel(path, Mode::Writing, fd);
+  platform::PendingReplace pending;
+  if (const int c = platform::hostBeginReplace(path, pending)) failFileStep(FileStep::Create, c, path);
+  startChannel(path, Mode::Writing, pending.fd);
+  channel.pending = pending;
 }
 
 void openForInput(const Text& path) {
@@ -181,19 +177,40 @@ std::uint32_t fileLength() {
 
 void closeFile() {
   if (channel.mode == Mode::Closed) return;
-  // Also cuts a replaced file that received no bytes to length 0.
-  if (channel.mode == Mode::Writing) writeOut();
+  if (channel.mode == Mode::Writing) {
+    // A failing write-out leaves the channel open for the stop to drop.
+    writeOut();
+    platform::PendingReplace pending = channel.pending;
+    const Text path = channel.path;
+    channel = Channel{};
+    // The whole file takes the target's place, also one that received no
+    // bytes: it replaces the target with an empty file.
+    if (const int e = platform::hostCommitReplace(pending)) failFileStep(FileStep::Write, e, path);
+    return;
+  }
   const int fd = channel.handle;
   const Text path = channel.path;
   channel = Channel{};
   if (const int e = platform::hostClose(fd)) failFileStep(FileStep::Close, e, path);
 }
 
+void closeForStop() {
+  if (channel.mode == Mode::Writing) {
+    abandonFile();
+  } else {
+    closeFile();
+  }
+}
+
 bool channelOpen() { return channel.mode != Mode::Closed; }
 
 void abandonFile() {
   if (channel.mode == Mode::Closed) return;
-  platform::hostClose(channel.handle);
+  if (channel.mode == Mode::Writing) {
+    platform::hostAbandonReplace(channel.pending);
+  } else {
+    platform::hostClose(channel.handle);
+  }
   channel = Channel{};
 }
 

@@ -17,8 +17,12 @@ std::uint32_t fileLength();
 void closeFile();
 
 // For the error stop: whether a file is open, and closing it without writing
-// anything more (after a failure while closing).
+// anything more (after a failure while closing). A file being written is
+// dropped: its target keeps what it held before the open.
 bool channelOpen();
 void abandonFile();
+// The stop's close: a file being read is closed as closeFile does, a file
+// being written is dropped as abandonFile does.
+void closeForStop();
 
 }  // namespace ircpaint

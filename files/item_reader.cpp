@@ -8,11 +8,157 @@ namespace ircpaint {
 
 namespace {
 
-// A field longer than any number is kept only in part; its number, if it
-// has one, is at its start.
-constexpr std::size_t MaxFieldKept = 32768;
-
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The digits a decimal number keeps, and the most that a run of digits
+// which only counts (a power of ten per digit) can still change.
+constexpr int KeptDigits = 18;
+constexpr long CountedDigits = 32767;
+// The last digits of an "&H" or "&O" number that decide its 32 bits.
+constexpr std::size_t RadixWindow = 11;
+// An exponent is held at 32767: past six digits another changes nothing.
+constexpr int ExponentDigits = 6;
+
+// A field of any length, held in what the number rules read of it: line
+// feeds (blanks to a decimal number) and leading zeros take no room, the
+// digits past the kept ones are counted only as far as they still count,
+// and nothing after the character that ends the number is stored. The text
+// kept parses exactly as the whole field would.
+class FieldText {
+ public:
+  void add(char c);
+  const std::string& text() const { return text_; }
+
+ private:
+  enum class Part { Start, Radix, Integer, Fraction, ExponentSign, Exponent, Done };
+  void end(char c) {
+    text_ += c;
+    part_ = Part::Done;
+  }
+  void addRadix(char c);
+  void addDecimal(char c);
+
+  std::string text_;
+  Part part_ = Part::Start;
+  bool significant_ = false;  // a digit other than a leading zero came
+  bool zeroKept_ = false;     // one leading zero stands for all of them
+  long digits_ = 0;           // significant digits, or exponent digits
+  long zeros_ = 0;            // leading zeros after the point
+  bool radixPrefix_ = true;   // "H" or "O" may still come
+  bool radixSign_ = true;     // a sign may still come
+  bool octal_ = true;
+};
+
+void FieldText::add(char c) {
+  switch (part_) {
+    case Part::Done:
+      return;
+    case Part::Start:
+      if (c == '\n') return;
+      if (c == '&') {
+        text_ += c;
+        part_ = Part::Radix;
+        return;
+      }
+      part_ = Part::Integer;
+      if (c == '+' || c == '-') {
+        text_ += c;
+        return;
+      }
+      addDecimal(c);
+      return;
+    case Part::Radix:
+      addRadix(c);
+      return;
+    default:
+      addDecimal(c);
+  }
+}
+
+// The digits push the oldest ones out of 32 bits, so only the last few
+// count; a line feed ends the number.
+void FieldText::addRadix(char c) {
+  if (radixPrefix_ && (c == 'H' || c == 'h' || c == 'O' || c == 'o')) {
+    octal_ = c == 'O' || c == 'o';
+    radixPrefix_ = false;
+    text_ += c;
+    return;
+  }
+  radixPrefix_ = false;
+  if (radixSign_ && (c == '+' || c == '-')) {
+    radixSign_ = false;
+    text_ += c;
+    return;
+  }
+  radixSign_ = false;
+  const bool digit = octal_ ? c >= '0' && c <= '7'
+                            : isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  if (!digit) return end(c);
+  if (c == '0' && !significant_) return;
+  significant_ = true;
+  text_ += c;
+  if (++digits_ > static_cast<long>(RadixWindow)) {
+    text_.erase(text_.size() - RadixWindow - 1, 1);
+    --digits_;
+  }
+}
+
+void FieldText::addDecimal(char c) {
+  // Blanks count for nothing anywhere in a decimal number.
+  if (c == '\n') return;
+  if (part_ == Part::ExponentSign) {
+    part_ = Part::Exponent;
+    if (c == '+' || c == '-') {
+      text_ += c;
+      return;
+    }
+  }
+  if (part_ == Part::Exponent) {
+    if (!isDigit(c)) return end(c);
+    if (c == '0' && digits_ == 0) return;
+    if (digits_ < ExponentDigits) {
+      ++digits_;
+      text_ += c;
+    }
+    return;
+  }
+  if (c == '.') {
+    if (part_ == Part::Fraction) return end(c);
+    part_ = Part::Fraction;
+    text_ += c;
+    return;
+  }
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    text_ += c;
+    part_ = Part::ExponentSign;
+    digits_ = 0;
+    return;
+  }
+  if (!isDigit(c)) return end(c);
+  if (!significant_ && c == '0') {
+    if (part_ == Part::Fraction) {
+      // Each one lowers the power, until the power is held.
+      if (zeros_ < CountedDigits) {
+        ++zeros_;
+        text_ += c;
+      }
+    } else if (!zeroKept_) {
+      zeroKept_ = true;
+      text_ += c;
+    }
+    return;
+  }
+  significant_ = true;
+  if (digits_ < KeptDigits) {
+    ++digits_;
+    text_ += c;
+  } else if (part_ == Part::Integer && digits_ < KeptDigits + CountedDigits) {
+    // Past the kept digits, each whole-number digit raises the power by one.
+    ++digits_;
+    text_ += '0';
+  }
+}
 
 }  // namespace
 
@@ -46,7 +192,7 @@ Item ItemReader::next() {
   itemLine_ = line_;
   if (c < 0) return {ItemFailure::PastEnd, 0};
 
-  std::string field;
+  FieldText field;
   bool endedAtBlank = false;
   bool afterLoneLf = false;
   for (;;) {
@@ -69,7 +215,7 @@ Item ItemReader::next() {
       break;
     }
     afterLoneLf = c == '\n';
-    if (field.size() < MaxFieldKept) field += static_cast<char>(c);
+    field.add(static_cast<char>(c));
   }
   if (endedAtBlank) {
     c = peek();
@@ -85,7 +231,7 @@ Item ItemReader::next() {
     }
   }
 
-  const ParsedNumber n = parseNumberText(field, 0, NumberTarget::Integer16);
+  const ParsedNumber n = parseNumberText(field.text(), 0, NumberTarget::Integer16);
   if (n.refusal == NumberRefusal::Overflow) return {ItemFailure::Overflow, 0};
   if (n.refusal == NumberRefusal::TypeMismatch) return {ItemFailure::TypeMismatch, 0};
   return {ItemFailure::None, n.integer};

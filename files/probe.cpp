@@ -1,9 +1,12 @@
 // Whether a file exists, learnt as the DOS program learnt it: a bare
 // directory listing of the path into a probe file, judged by its length.
+// The probe file has a private name of its own for each probe, so it never
+// meets a user's file or another editor's probe.
 #include "errors/errors.h"
 #include "files/channel.h"
 #include "files/file_steps.h"
 #include "files/files.h"
+#include "platform/host_drive.h"
 #include "platform/interpreter.h"
 
 namespace ircpaint {
@@ -11,9 +14,16 @@ namespace ircpaint {
 int FileExists(const Text& path) {
   // The path must reach the listing as one argument: a quote would end it.
   if (path.find('"') != Text::npos) stopWithError(ErrorCode::BadFileName);
-  const Text probeFile = artDirectory + "TestDir.txt";
-  if (platform::runCommand(platform::listingCommand(path, probeFile)) != 0) {
+  const Text probeFile = artDirectory + platform::privateName("probe");
+  int listingFailure = 0;
+  if (platform::runCommand(platform::listingCommand(path, probeFile), listingFailure) != 0) {
     stopWithError(ErrorCode::IllegalFunctionCall);
+  }
+  if (listingFailure) {
+    // The probe file tells nothing: whether the file exists is unknown.
+    bool matchedOpen = false;
+    platform::hostDelete(probeFile, -1, matchedOpen);
+    failFileStep(FileStep::Write, listingFailure, probeFile);
   }
   openForInput(probeFile);
   const int result = fileLength() > 0 ? 1 : 0;

@@ -2,13 +2,16 @@
 // user's say: written beside the user's files, never over one of them.
 #include "files/rescue.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "files/files.h"
 #include "files/item_format.h"
 #include "platform/host_drive.h"
+#include "platform/process.h"
 
 namespace ircpaint {
 
@@ -22,6 +25,7 @@ struct Snapshot {
 };
 
 Snapshot snapshot;
+std::string notice;
 
 bool validSize() {
   return artWidth >= 1 && artWidth <= MaxArtWidth && artHeight >= 1 && artHeight <= MaxArtHeight;
@@ -49,23 +53,71 @@ std::string artFileBytes() {
 }
 
 // Writes the bytes under a temporary name and only then gives them the
-// final name, so a failure leaves no half-written rescue file.
-bool writeNew(const std::string& temp, const std::string& final, const std::string& bytes) {
+// final name, so a failure leaves no half-written rescue file; the file and
+// then its folder are on the disk before the name is reported. The errno of
+// a failure, or 0.
+int writeNew(const std::string& temp, const std::string& final, const std::string& bytes) {
   int fd = -1;
-  if (platform::hostCreate(temp, fd) != 0) return false;
+  if (const int e = platform::hostCreate(temp, fd)) return e;
   std::size_t stored = 0;
-  const bool written = platform::hostWrite(fd, bytes.data(), bytes.size(), stored) == 0 &&
-                       stored == bytes.size() && platform::hostSync(fd) == 0;
-  const bool closed = platform::hostClose(fd) == 0;
-  if (written && closed && platform::hostRenameNew(temp, final) == 0) return true;
+  int e = platform::hostWrite(fd, bytes.data(), bytes.size(), stored);
+  if (e == 0 && stored < bytes.size()) e = ENOSPC;
+  if (e == 0) e = platform::hostSync(fd);
+  if (const int c = platform::hostClose(fd); e == 0) e = c;
+  if (e == 0) e = platform::hostRenameNew(temp, final);
+  if (e == 0) {
+    // The file is whole under its name; a folder that cannot be synced
+    // still holds it.
+    platform::hostSyncFolder(final);
+    return 0;
+  }
   bool matchedOpen = false;
   platform::hostDelete(temp, -1, matchedOpen);
-  return false;
+  return e;
+}
+
+// Why the art folder could not keep the art, for the user.
+std::string folderFailure(int err) {
+  const std::string folder = artDirectory;
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return folder + " is full";
+    case EROFS:
+      return folder + " is on a read-only disk";
+    case EEXIST:
+      return folder + "RESCUE.mrc to RESCUE99.mrc are all taken";
+    default:
+      return folder + ": " + std::strerror(err);
+  }
+}
+
+std::vector<std::string> rescueNames() {
+  std::vector<std::string> names;
+  for (int n = 0; n <= 99; ++n) names.push_back("RESCUE" + (n == 0 ? std::string() : std::to_string(n)) + ".mrc");
+  return names;
+}
+
+// The art could not be kept in the drive: the fallback folder is tried.
+void keepOutside(const std::string& why, const std::string& bytes) {
+  notice = "Unsaved art could not be kept: " + why;
+  const auto& folder = platform::process().rescueFallback;
+  if (folder.empty()) return;
+  std::filesystem::path kept;
+  if (const int e = platform::hostKeepOutside(folder, rescueNames(), bytes, kept)) {
+    notice += "; nor in " + folder.string() + ": " + std::strerror(e);
+  } else {
+    notice += "; it is kept in " + kept.string() + " instead";
+  }
 }
 
 }  // namespace
 
-void resetRescue() { snapshot = Snapshot{}; }
+void resetRescue() {
+  snapshot = Snapshot{};
+  notice.clear();
+}
 
 void takeArtSnapshot() {
   snapshot.taken = true;
@@ -75,21 +127,36 @@ void takeArtSnapshot() {
 }
 
 std::optional<std::string> rescueArt() {
+  notice.clear();
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
-  const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
-  if (platform::hostMakeFolder(folder) != 0) return std::nullopt;
   const std::string bytes = artFileBytes();
+  const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
+  if (const int e = platform::hostMakeFolder(folder)) {
+    keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
+    return std::nullopt;
+  }
   for (int n = 0; n <= 99; ++n) {
     const std::string base = artDirectory + "RESCUE" + (n == 0 ? std::string() : std::to_string(n));
     const std::string final = base + ".mrc";
     const std::string temp = base + ".$$$";
-    // A name taken in any case, or a temporary file left by someone else,
-    // moves on to the next name.
-    if (platform::hostExists(final) || platform::hostExists(temp)) continue;
-    if (!writeNew(temp, final, bytes)) return std::nullopt;
+    // A name taken in any case moves on to the next name.
+    if (platform::hostExists(final)) continue;
+    const int e = writeNew(temp, final, bytes);
+    // So does a temporary file of that name, left by an earlier run or being
+    // written by another program, and a name taken meanwhile.
+    if (e == EEXIST) continue;
+    if (e) {
+      keepOutside(folderFailure(e), bytes);
+      return std::nullopt;
+    }
+    const auto host = platform::hostPathOf(final);
+    notice = "Unsaved art kept in " + final + (host ? " (" + host->string() + ")" : std::string());
     return final;
   }
+  keepOutside(folderFailure(EEXIST), bytes);
   return std::nullopt;
 }
+
+std::string rescueNotice() { return notice; }
 
 }  // namespace ircpaint

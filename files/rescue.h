@@ -7,13 +7,20 @@
 
 namespace ircpaint {
 
-// Program start: no snapshot, so nothing to rescue until a new art is made.
+// Program start: no snapshot, so nothing to rescue until a new art is made,
+// and nothing to say about a rescue.
 void resetRescue();
 // Remembers the art as it is now (after a new art, a save and a load).
 void takeArtSnapshot();
 // When the art differs from the snapshot, writes it to the first free name
 // of RESCUE, RESCUE1 .. RESCUE99 in the art folder and returns its DOS path.
-// Never fails: any failure gives no file.
+// When the art folder cannot keep it, the art goes to the same names in the
+// process's fallback folder outside the drive, if there is one. Never fails.
 std::optional<std::string> rescueArt();
+
+// The line for standard error about the last rescue: where the art was kept
+// (its DOS and its host path), or why it could not be kept and where it went
+// instead. Empty when nothing needed keeping.
+std::string rescueNotice();
 
 }  // namespace ircpaint

@@ -89,4 +89,25 @@ std::optional<std::uint8_t> unicodeToCp437High(char32_t c) {
   return std::nullopt;
 }
 
+char32_t foldLetterCase(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+  // The small and capital letters that both have a code of their own.
+  static constexpr std::uint8_t pairs[][2] = {
+      {0x87, 0x80},  // ç Ç
+      {0x81, 0x9A},  // ü Ü
+      {0x82, 0x90},  // é É
+      {0x84, 0x8E},  // ä Ä
+      {0x86, 0x8F},  // å Å
+      {0x91, 0x92},  // æ Æ
+      {0x94, 0x99},  // ö Ö
+      {0xA4, 0xA5},  // ñ Ñ
+      {0xE5, 0xE4},  // σ Σ
+      {0xED, 0xE8},  // φ Φ
+  };
+  for (const auto& pair : pairs) {
+    if (table[pair[0]] == c) return table[pair[1]];
+  }
+  return c;
+}
+
 }  // namespace platform

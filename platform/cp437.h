@@ -23,6 +23,11 @@ std::string_view cp437Glyph(std::uint8_t code);
 // The code 128..255 whose glyph is the given character, if there is one.
 std::optional<std::uint8_t> unicodeToCp437High(char32_t c);
 
+// A letter in the form names are compared in: A..Z for a..z, and the
+// capital of each small letter whose capital code page 437 also has
+// (é as É, ñ as Ñ, σ as Σ ...); every other character is itself.
+char32_t foldLetterCase(char32_t c);
+
 // UTF-8 encoding of one character.
 std::string utf8(char32_t c);
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "base/utf8.h"
@@ -54,7 +56,7 @@ int checkedHostName(std::string_view part, std::string& out) {
 // character of its own.
 std::u32string decode(std::string_view s) { return ircpaint::decodeUtf8(s, ircpaint::Utf8Rule::Lenient); }
 
-char32_t fold(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+char32_t fold(char32_t c) { return foldLetterCase(c); }
 
 bool sameName(std::string_view a, std::string_view b) {
   const std::u32string x = decode(a), y = decode(b);
@@ -156,6 +158,24 @@ int resolveExisting(const HostPath& hp, fs::path& full) {
 }
 
 bool readOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+bool syncWrites = true;
+
+// Begins every private name. A typed name has one to eight characters before
+// its dot, so it never starts with a dot, and these never end in a typed
+// extension.
+constexpr std::string_view PrivatePrefix = ".~ircpaint-";
+
+int syncFolderAt(const fs::path& folder) {
+  if (!syncWrites) return 0;
+  if (const int f = faults.take(Op::Sync)) return f;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  const int e = ::fsync(dir) == 0 ? 0 : errno;
+  ::close(dir);
+  // A folder that cannot be synced (some file systems) holds its entry anyway.
+  return e == EINVAL ? 0 : e;
+}
 
 }  // namespace
 
@@ -370,11 +390,141 @@ int hostSeek(int fd, std::int64_t offset, int whence, std::int64_t& position) {
   return 0;
 }
 
-int hostSync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int hostSync(int fd) {
+  if (!syncWrites) return 0;
+  if (const int f = faults.take(Op::Sync)) return f;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+void setSyncWrites(bool on) { syncWrites = on; }
+
+bool isPrivateName(std::string_view hostName) { return hostName.starts_with(PrivatePrefix); }
+
+std::string privateName(std::string_view purpose) {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::string name(PrivatePrefix);
+  name += purpose;
+  name += '-' + std::to_string(::getpid()) + '-' + std::to_string(++counter) + '-' +
+          std::to_string(static_cast<unsigned long long>(now) % 1000000007ull) + ".tmp";
+  return name;
+}
+
+int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
+  pending = PendingReplace{};
+  if (const int f = faults.take(Op::Open)) return f;
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  if (hp.wildcard) return EINVAL;
+  struct stat st;
+  mode_t keep = 0;
+  bool existing = false;
+  fs::path target = hp.folder / hp.name;
+  if (findEntry(hp.folder, hp.name)) {
+    if (const int e = resolveExisting(hp, target)) return e;
+    // A link inside the drive is written through: its target is replaced.
+    std::error_code ec;
+    const fs::path real = fs::canonical(target, ec);
+    if (ec) return EACCES;
+    target = real;
+    if (::stat(target.c_str(), &st) != 0) return errno;
+    keep = st.st_mode & 07777;
+    existing = true;
+  }
+  const fs::path folder = target.parent_path();
+  if (::stat(folder.c_str(), &st) == 0 && readOnly(st)) return EACCES;
+  int opened = -1;
+  fs::path temp;
+  for (int attempt = 0; attempt < 100 && opened < 0; ++attempt) {
+    temp = folder / privateName("save");
+    do {
+      opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0 && errno != EEXIST) return errno;
+  }
+  if (opened < 0) return EEXIST;
+  if (existing) ::fchmod(opened, keep);
+  pending.fd = opened;
+  pending.temp = temp;
+  pending.target = target;
+  return 0;
+}
+
+void hostAbandonReplace(PendingReplace& pending) {
+  if (pending.fd >= 0) ::close(pending.fd);
+  if (!pending.temp.empty()) ::unlink(pending.temp.c_str());
+  pending = PendingReplace{};
+}
+
+int hostCommitReplace(PendingReplace& pending) {
+  if (const int e = hostSync(pending.fd)) {
+    hostAbandonReplace(pending);
+    return e;
+  }
+  const int fd = pending.fd;
+  pending.fd = -1;
+  if (::close(fd) != 0) {
+    const int e = errno;
+    hostAbandonReplace(pending);
+    return e;
+  }
+  int e = faults.take(Op::Rename);
+  if (e == 0 && ::rename(pending.temp.c_str(), pending.target.c_str()) != 0) e = errno;
+  if (e) {
+    hostAbandonReplace(pending);
+    return e;
+  }
+  const fs::path folder = pending.target.parent_path();
+  pending = PendingReplace{};
+  return syncFolderAt(folder);
+}
+
+int hostKeepOutside(const fs::path& folder, const std::vector<std::string>& names, std::string_view bytes,
+                    fs::path& kept) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return ec.value();
+  const fs::path temp = folder / privateName("rescue");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno;
+  std::size_t stored = 0;
+  int e = hostWrite(fd, bytes.data(), bytes.size(), stored);
+  if (e == 0 && stored < bytes.size()) e = ENOSPC;
+  if (e == 0) e = hostSync(fd);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  // A hard link never replaces an existing name.
+  for (std::size_t n = 0; e == 0 && n <= names.size(); ++n) {
+    if (n == names.size()) {
+      e = EEXIST;
+    } else if (::link(temp.c_str(), (folder / names[n]).c_str()) == 0) {
+      kept = folder / names[n];
+      break;
+    } else if (errno != EEXIST) {
+      e = errno;
+    }
+  }
+  ::unlink(temp.c_str());
+  return e ? e : syncFolderAt(folder);
+}
+
+int hostSyncFolder(std::string_view dosPath) {
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  return syncFolderAt(hp.folder);
+}
+
+std::optional<fs::path> hostPathOf(std::string_view dosPath) {
+  const HostPath hp = mapDosPath(dosPath);
+  fs::path full;
+  if (hp.error || resolveExisting(hp, full) != 0) return std::nullopt;
+  return full;
+}
 
 int hostClose(int fd) {
   // The descriptor is gone after close whatever it answers, so no retry.
-  return ::close(fd) == 0 ? 0 : errno;
+  const int e = ::close(fd) == 0 ? 0 : errno;
+  if (const int f = faults.take(Op::Close)) return f;
+  return e;
 }
 
 bool dosNameMatches(std::string_view pattern, std::string_view name) {
@@ -390,11 +540,12 @@ int hostList(std::string_view dosPattern, std::vector<std::string>& names) {
   names.clear();
   const HostPath hp = mapDosPath(dosPattern);
   if (hp.error) return hp.error;
+  if (const int f = faults.take(Op::Open)) return f;
   std::error_code ec;
   std::vector<std::string> found;
   for (fs::directory_iterator it(hp.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (dosNameMatches(hp.name, entry)) found.push_back(entry);
+    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry)) found.push_back(entry);
   }
   if (ec) return ec.value();
   std::sort(found.begin(), found.end());

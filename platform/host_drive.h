@@ -2,7 +2,8 @@
 // functions the program's file channel, probe and rescue are built on.
 //
 // A DOS path ("C:\mirc\pic.mrc") names <driveRoot>/mirc/pic.mrc. Names match
-// without regard to letter case, as on DOS (an exact match wins); a new file
+// without regard to letter case, as on DOS, for the code-page-437 letters
+// too (an exact match wins); a new file
 // keeps the case it was given. Codes 128..255 in a name become their Unicode
 // characters in UTF-8. A mapped path never leaves the drive folder: ".." stops
 // at the drive's root, "/" and "\" both separate folders, and an entry that
@@ -26,7 +27,7 @@
 namespace platform {
 
 // The host calls that the fault seam can make fail.
-enum class Op { Open, Read, Write, Delete };
+enum class Op { Open, Read, Write, Delete, Sync, Rename, Close };
 
 // Test seam: makes chosen calls of the host file layer fail as the host
 // would, with a chosen errno.
@@ -46,7 +47,7 @@ class HostFaults {
     int err;
   };
   std::vector<Planned> planned_;
-  long calls_[4] = {0, 0, 0, 0};
+  long calls_[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 HostFaults& hostFaults();
@@ -87,9 +88,50 @@ int hostSeek(int fd, std::int64_t offset, int whence, std::int64_t& position);
 int hostSync(int fd);
 int hostClose(int fd);
 
+// A file written aside, under a private name in its target's folder, and
+// put in the target's place in one step once it is whole and on the disk.
+struct PendingReplace {
+  int fd = -1;
+  std::filesystem::path temp;
+  std::filesystem::path target;
+};
+
+// Starts a replace of the file a DOS path names: a new empty private file
+// open for writing, with the permission bits of the existing target, or those
+// a created file gets when there is none. Fails as hostCreate does.
+int hostBeginReplace(std::string_view dosPath, PendingReplace& pending);
+// Syncs and closes the private file, renames it over the target and syncs
+// the folder. On a failure before the rename the private file is removed and
+// the target is as it was.
+int hostCommitReplace(PendingReplace& pending);
+// Closes and removes the private file; the target is as it was.
+void hostAbandonReplace(PendingReplace& pending);
+
+// Whether an entry name is one of the program's own private files: a name
+// no typed file name gives, which listings never show.
+bool isPrivateName(std::string_view hostName);
+// A new private name, unique to this process and call.
+std::string privateName(std::string_view purpose);
+
+// Writes the folder that holds the file of a DOS path through to the disk.
+int hostSyncFolder(std::string_view dosPath);
+// For the benchmark of a save: whether file and folder syncs happen (on by
+// default).
+void setSyncWrites(bool on);
+
+// Writes bytes into a new file of a host folder outside the drive (made when
+// missing) under the first of the names that is free, synced to the disk;
+// never replaces a file. The path of the file, or the errno of the first
+// failure (EEXIST when every name is taken).
+int hostKeepOutside(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                    std::string_view bytes, std::filesystem::path& kept);
+
+// The host path of the existing file a DOS path names.
+std::optional<std::filesystem::path> hostPathOf(std::string_view dosPath);
+
 // Names (CP437 bytes) of the entries of the path's folder that match its
-// last name with the DOS wildcards "*" and "?" (no case); sorted. A missing
-// folder gives ENOENT; no match is no error.
+// last name with the DOS wildcards "*" and "?" (no case); sorted; private
+// files are never listed. A missing folder gives ENOENT; no match is no error.
 int hostList(std::string_view dosPattern, std::vector<std::string>& names);
 
 // Deletes every regular file that matches the pattern. ENOENT when nothing

@@ -81,28 +81,39 @@ std::optional<Listing> parse(std::string_view line) {
 }
 
 // The redirection comes first, as with a real interpreter: the output file
-// is made (or emptied) before the listing runs.
-void runListing(const Listing& l) {
+// is made (or emptied) before the listing runs. The errno of a listing that
+// could not be finished, or 0.
+int runListing(const Listing& l) {
   int fd = -1;
   int e = hostOpenExisting(l.output, Access::Write, fd);
   if (e == 0) {
-    if (hostTruncate(fd) != 0) {
+    if (const int t = hostTruncate(fd)) {
       hostClose(fd);
-      return;
+      return t;
     }
   } else if (e == ENOENT && hostFolderExists(l.output)) {
-    if (hostCreate(l.output, fd) != 0) return;
+    if (const int c = hostCreate(l.output, fd)) return c;
   } else {
-    return;
+    // No folder for it, or a path that names none: no output file.
+    return 0;
   }
   std::vector<std::string> names;
   std::string text;
-  if (hostList(l.pattern, names) == 0) {
-    for (const auto& n : names) text += n + "\r\n";
+  const int listed = hostList(l.pattern, names);
+  // A path that names no possible file lists nothing, as a real listing
+  // finds nothing there; only a folder that could not be read is a failure.
+  const bool nothingThere = listed == ENOENT || listed == ENOTDIR || listed == EINVAL ||
+                            listed == ENAMETOOLONG || listed == ENODEV || listed == EISDIR;
+  if (listed != 0 && !nothingThere) {
+    hostClose(fd);
+    return listed;
   }
+  for (const auto& n : names) text += n + "\r\n";
   std::size_t stored = 0;
-  if (!text.empty()) hostWrite(fd, text.data(), text.size(), stored);
-  hostClose(fd);
+  int written = text.empty() ? 0 : hostWrite(fd, text.data(), text.size(), stored);
+  if (written == 0 && stored < text.size()) written = ENOSPC;
+  const int closed = hostClose(fd);
+  return written ? written : closed;
 }
 
 }  // namespace
@@ -115,9 +126,10 @@ std::string listingCommand(std::string_view pattern, std::string_view outputPath
   return line;
 }
 
-int runCommand(std::string_view commandLine) {
+int runCommand(std::string_view commandLine, int& listingFailure) {
+  listingFailure = 0;
   if (commandLine.size() > MaxCommandLine) return E2BIG;
-  if (const auto listing = parse(commandLine)) runListing(*listing);
+  if (const auto listing = parse(commandLine)) listingFailure = runListing(*listing);
   return 0;
 }
 

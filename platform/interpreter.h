@@ -2,7 +2,7 @@
 // that carries out exactly one command, the bare directory listing of a path
 // with its output redirected into a file:
 //
-//   DIR /B "C:\mirc\pic.mrc" > C:\mirc\TestDir.txt
+//   DIR /B "C:\mirc\pic.mrc" > C:\mirc\.~ircpaint-probe-....tmp
 //
 // No shell and no other program ever runs, so nothing typed can become a
 // command; any other command line does nothing.
@@ -22,8 +22,11 @@ constexpr std::size_t MaxCommandLine = 124;
 std::string listingCommand(std::string_view pattern, std::string_view outputPath);
 
 // Carries out a command line and waits for it to end. 0, or E2BIG for a line
-// longer than MaxCommandLine. The listing's own failures are not reported:
-// whatever it left in its output file tells the caller what happened.
-int runCommand(std::string_view commandLine);
+// longer than MaxCommandLine. A listing that could not be finished (its
+// output file could not be made, the folder could not be read, the file
+// could not take the names) sets listingFailure to the host's errno: the
+// output then tells nothing. An output file whose folder is missing is left
+// to the caller to find missing.
+int runCommand(std::string_view commandLine, int& listingFailure);
 
 }  // namespace platform

@@ -13,6 +13,8 @@ struct Process {
   Terminal* terminal = nullptr;
   // Host folder that stands for drive C:.
   std::filesystem::path driveRoot;
+  // Host folder for art that the drive cannot keep; empty for none.
+  std::filesystem::path rescueFallback;
   // Whether standard input and standard output are the terminal.
   bool stdinIsTerminal = true;
   bool stdoutIsTerminal = true;

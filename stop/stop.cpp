@@ -52,7 +52,7 @@ void rescueOnce() {
 void closeOpenFile() {
   phase = StopPhase::Closing;
   try {
-    closeFile();
+    closeForStop();
   } catch (const CloseFailure&) {
     abandonFile();
   }

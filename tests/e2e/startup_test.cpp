@@ -1,5 +1,5 @@
-// What the editor does before it takes the terminal: its two options and a
-// drive folder it cannot make.
+// What the editor does before it takes the terminal: its two options. (A
+// drive folder it cannot make does not stop it: see files_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -77,14 +77,6 @@ TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
   const Result version = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("ircpaint ", 0), 0u) << version.output;
-}
-
-TEST(Startup, ADriveFolderThatCannotBeMadeEndsWithOneLine) {
-  const Result r = runEditor("IRCPAINT_DRIVE_C=/dev/null/drive", "");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output.rfind("ircpaint: cannot create the drive folder /dev/null/drive: ", 0), 0u)
-      << r.output;
-  EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line";
 }
 
 }  // namespace

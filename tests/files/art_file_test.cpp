@@ -143,7 +143,8 @@ TEST_F(ArtFileTest, SaveFailuresEndWithTheirMessages) {
   paintArt(MaxArtWidth, MaxArtHeight);
   platform::hostFaults().failNth(platform::Op::Write, 3, ENOSPC);
   EXPECT_EQ(stopMessage([] { SaveArt(path("full.mrc")); }), "Disk full");
-  EXPECT_EQ(run.drive.read("full.mrc").size(), 1024u) << "the two blocks stored before the failure";
+  EXPECT_FALSE(run.drive.exists("full.mrc")) << "a new file is not made of what was stored before";
+  EXPECT_EQ(strayFiles(), "");
 
   std::filesystem::remove_all(run.drive.mirc());
   EXPECT_EQ(stopMessage([] { SaveArt(path("pic.mrc")); }), "Path not found");
@@ -157,9 +158,9 @@ TEST_F(ArtFileTest, SaveFailuresEndWithTheirMessages) {
 TEST_F(ArtFileTest, AFileRemovedAfterTheProbeIsNotFound) {
   paintArt(2, 2);
   SaveArt(path("pic.mrc"));
-  // The opens of a load: the probe file (looked for, then created), the
-  // probe file for reading, then the art file.
-  platform::hostFaults().failNth(platform::Op::Open, 4, ENOENT);
+  // The opens of a load: the probe file (looked for, then created), its
+  // listing's folder, the probe file for reading, then the art file.
+  platform::hostFaults().failNth(platform::Op::Open, 5, ENOENT);
   EXPECT_EQ(stopMessage([] { LoadArt(path("pic.mrc")); }), "File not found");
   EXPECT_FALSE(run.drive.exists("TestDir.txt"));
 }

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "files/file_steps.h"
@@ -184,23 +187,89 @@ TEST_F(ChannelTest, HostFailuresBecomeTheProgramsMessages) {
   EXPECT_EQ(fileError(FileStep::Delete, ENOENT, "C:\\gone\\x.txt"), ErrorCode::PathNotFound);
 }
 
-TEST_F(ChannelTest, AFailedWriteOutKeepsExactlyWhatWasStored) {
-  openForOutput(path("full.txt"));
-  platform::hostFaults().failNth(platform::Op::Write, 2, ENOSPC);
-  EXPECT_EQ(stopMessage([] {
-              for (int i = 0; i < 300; ++i) writeItem(static_cast<std::int16_t>(i), WriteEnding::NewLine);
-            }),
-            "Disk full");
-  EXPECT_FALSE(channelOpen());
-  EXPECT_EQ(run.drive.read("full.txt").size(), 512u);
+// A file being written takes its target's place only once it is whole and
+// on the disk: any failure on the way leaves the target exactly as it was
+// (or missing, when there was none) and no private file behind.
+TEST_F(ChannelTest, AFailedWriteKeepsTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    platform::Op op;
+    int nth;
+    int err;
+    const char* message;
+    bool atClose;  // the failure comes at closeFile, not while writing
+  };
+  const Case cases[] = {
+      {"second block, disk full", platform::Op::Write, 2, ENOSPC, "Disk full", false},
+      {"second block, I/O error", platform::Op::Write, 2, EIO, "Device I/O error", false},
+      {"last block at the close", platform::Op::Write, 3, EIO, "Device I/O error", true},
+      {"file sync", platform::Op::Sync, 1, EIO, "Device I/O error", true},
+      {"file sync, disk full", platform::Op::Sync, 1, ENOSPC, "Disk full", true},
+      {"rename", platform::Op::Rename, 1, EACCES, "Path/File access error", true},
+      {"rename, read-only disk", platform::Op::Rename, 1, EROFS, "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool existed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existed ? ", over an existing file" : ", new file"));
+      std::filesystem::remove(run.drive.mirc() / "full.txt");
+      if (existed) run.drive.write("full.txt", "old bytes\r\n");
+      platform::hostFaults().reset();
+      openForOutput(path("full.txt"));
+      platform::hostFaults().failNth(c.op, c.nth, c.err);
+      EXPECT_EQ(stopMessage([&] {
+                  for (int i = 0; i < 200; ++i) writeItem(static_cast<std::int16_t>(i), WriteEnding::NewLine);
+                  if (c.atClose) {
+                    EXPECT_TRUE(channelOpen()) << "the failure came too early";
+                  }
+                  closeFile();
+                }),
+                c.message);
+      EXPECT_FALSE(channelOpen());
+      EXPECT_EQ(run.drive.exists("full.txt"), existed);
+      if (existed) {
+        EXPECT_EQ(run.drive.read("full.txt"), "old bytes\r\n");
+      }
+      EXPECT_EQ(strayFiles(), "");
+    }
+  }
+}
 
-  // A failure at the close keeps the blocks before it too.
-  openForOutput(path("full.txt"));
-  writeItem(1, WriteEnding::NewLine);
-  platform::hostFaults().failNth(platform::Op::Write, 1, EIO);
-  EXPECT_EQ(stopMessage([] { closeFile(); }), "Device I/O error");
-  EXPECT_FALSE(channelOpen());
-  EXPECT_EQ(run.drive.read("full.txt"), "");
+// A save keeps the permission bits of the file it replaces; a new file gets
+// those a created file gets.
+TEST_F(ChannelTest, AReplacedFileKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  run.drive.write("kept.txt", "old");
+  fs::permissions(run.drive.mirc() / "kept.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  openForOutput(path("kept.txt"));
+  writeLine("new");
+  closeFile();
+  EXPECT_EQ(run.drive.read("kept.txt"), "new\r\n");
+  EXPECT_EQ(fs::status(run.drive.mirc() / "kept.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  openForOutput(path("made.txt"));
+  closeFile();
+  EXPECT_EQ(run.drive.read("made.txt"), "");
+  EXPECT_EQ(static_cast<mode_t>(fs::status(run.drive.mirc() / "made.txt").permissions()), 0666 & ~mask);
+  EXPECT_EQ(strayFiles(), "");
+}
+
+// A link inside the drive is written through: the file it leads to gets the
+// new bytes and the link stays a link.
+TEST_F(ChannelTest, ASaveThroughALinkReplacesTheFileItLeadsTo) {
+  namespace fs = std::filesystem;
+  fs::create_directory(run.drive.root() / "real");
+  std::ofstream(run.drive.root() / "real" / "art.txt") << "old";
+  fs::create_symlink(run.drive.root() / "real" / "art.txt", run.drive.mirc() / "link.txt");
+  openForOutput(path("link.txt"));
+  writeLine("new");
+  closeFile();
+  EXPECT_TRUE(fs::is_symlink(run.drive.mirc() / "link.txt"));
+  EXPECT_EQ(run.drive.read("link.txt"), "new\r\n");
+  EXPECT_EQ(strayFiles(), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "files_fixture.h"
 
@@ -68,13 +71,15 @@ TEST_F(ExportTest, TheLargestArtIsFifteenLongLines) {
   EXPECT_EQ(from, bytes.size());
 }
 
-TEST_F(ExportTest, ACharacterOutsideTheCodesStopsAfterTheCompleteRows) {
+TEST_F(ExportTest, ACharacterOutsideTheCodesStopsAndLeavesTheFileAsItWas) {
   paintArt(3, 3);
   canvas.chr(2, 3) = 256;
   EXPECT_EQ(stopMessage([] { ExportForPlay(path("bad.txt")); }), "Illegal function call");
-  const std::string bytes = run.drive.read("bad.txt");
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2);
-  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_FALSE(run.drive.exists("bad.txt")) << "no half export";
+  run.drive.write("bad.txt", "read by a client\r\n");
+  EXPECT_EQ(stopMessage([] { ExportForPlay(path("bad.txt")); }), "Illegal function call");
+  EXPECT_EQ(run.drive.read("bad.txt"), "read by a client\r\n");
+  EXPECT_EQ(strayFiles(), "");
   EXPECT_EQ(stopMessage([] { ExportForPlay("C:\\gone\\x.txt"); }), "Path not found");
 }
 
@@ -85,15 +90,34 @@ TEST_F(ProbeTest, AnswersByTheListingAndLeavesNoProbeFile) {
     int answer;
   };
   for (const Case c : {Case{"Pic.mrc", 1}, Case{"PIC.MRC", 1}, Case{"p?c.*", 1}, Case{"*.mrc", 1},
-                       Case{"other.mrc", 0}, Case{"P+c.mrc", 0}}) {
+                       Case{"other.mrc", 0}, Case{"P+c.mrc", 0}, Case{"*.txt", 0}, Case{"*", 1}}) {
     EXPECT_EQ(FileExists(path(c.name)), c.answer) << c.name;
+    EXPECT_EQ(strayFiles(), "") << c.name;
     EXPECT_FALSE(run.drive.exists("TestDir.txt")) << c.name;
   }
-  // A probe file left over from an interrupted run is emptied first.
-  run.drive.write("testdir.TXT", "left over\r\n");
-  EXPECT_EQ(FileExists(path("other.mrc")), 0);
-  EXPECT_FALSE(run.drive.exists("testdir.TXT"));
-  EXPECT_FALSE(run.drive.exists("TestDir.txt"));
+  // A private file of another editor's save is no match.
+  run.drive.write(platform::privateName("save"), "");
+  EXPECT_EQ(FileExists(path("*.tmp")), 0);
+  EXPECT_EQ(FileExists(path("*")), 1);
+}
+
+// The probe file is the probe's own: a user's file of any name, an export
+// named TestDir included, is never changed or deleted by a load.
+TEST_F(ProbeTest, LeavesEveryUsersFileAlone) {
+  twoCellArt();
+  run.terminal.type("k");
+  ExportForPlay(path("TestDir.txt"));
+  const std::string exported = run.drive.read("TestDir.txt");
+  run.drive.write("testdir.TXT", "another one\r\n");
+  SaveArt(path("pic.mrc"));
+  for (int load = 0; load < 20; ++load) {
+    LoadArt(path("pic.mrc"));
+    EXPECT_EQ(FileExists(path("TestDir.txt")), 1);
+    EXPECT_EQ(FileExists(path("none.mrc")), 0);
+  }
+  EXPECT_EQ(run.drive.read("TestDir.txt"), exported);
+  EXPECT_EQ(run.drive.read("testdir.TXT"), "another one\r\n");
+  EXPECT_EQ(strayFiles(), "");
 }
 
 TEST_F(ProbeTest, FailuresEndWithTheirMessages) {
@@ -137,6 +161,91 @@ TEST_F(RescueTest, TakesTheFirstFreeNameInAnyCaseAndMakesTheFolder) {
 
   std::filesystem::remove_all(run.drive.mirc());
   EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE.mrc"));
+}
+
+TEST_F(RescueTest, TheNoticeNamesTheFileBothWays) {
+  paintArt(2, 2);
+  EXPECT_EQ(rescueArt(), std::optional<std::string>("C:\\mirc\\RESCUE.mrc"));
+  EXPECT_EQ(rescueNotice(), "Unsaved art kept in C:\\mirc\\RESCUE.mrc (" +
+                                std::filesystem::canonical(run.drive.mirc() / "RESCUE.mrc").string() + ")");
+  takeArtSnapshot();
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  EXPECT_EQ(rescueNotice(), "") << "nothing to keep, nothing to say";
+}
+
+// A rescue the drive cannot take says why and goes to the fallback folder
+// outside the drive; when that fails too, it says so as well.
+TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
+  namespace fs = std::filesystem;
+  testing_support::TempDrive outside;
+  const fs::path fallback = outside.root() / "state" / "ircpaint";
+  run.rescueFallback = fallback;
+  run.install();
+  paintArt(2, 2);
+  SaveArt(path("ref.mrc"));
+  const std::string art = run.drive.read("ref.mrc");
+  // The art counts as changed since its last save.
+  artWidth = 1;
+  takeArtSnapshot();
+  artWidth = 2;
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"disk full", [] { platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC); }, "C:\\mirc\\ is full"},
+      {"read-only disk", [] { platform::hostFaults().failNth(platform::Op::Write, 1, EROFS); },
+       "C:\\mirc\\ is on a read-only disk"},
+      {"I/O error", [] { platform::hostFaults().failNth(platform::Op::Sync, 1, EIO); },
+       "C:\\mirc\\: Input/output error"},
+      {"every name taken",
+       [&] {
+         for (int n = 0; n <= 99; ++n) {
+           run.drive.write("RESCUE" + (n ? std::to_string(n) : std::string()) + ".mrc", "mine");
+         }
+       },
+       "C:\\mirc\\RESCUE.mrc to RESCUE99.mrc are all taken"},
+      {"a file named mirc",
+       [&] {
+         fs::remove_all(run.drive.mirc());
+         std::ofstream(run.drive.mirc()) << "not a folder";
+       },
+       "C:\\mirc\\ could not be made (File exists)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(run.drive.mirc());
+    fs::create_directory(run.drive.mirc());
+    fs::remove_all(fallback);
+    platform::hostFaults().reset();
+    c.arrange();
+    EXPECT_EQ(rescueArt(), std::nullopt);
+    EXPECT_EQ(rescueNotice(), "Unsaved art could not be kept: " + c.why + "; it is kept in " +
+                                  (fallback / "RESCUE.mrc").string() + " instead");
+    std::ifstream in(fallback / "RESCUE.mrc", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), art);
+    if (fs::is_directory(run.drive.mirc())) {
+      EXPECT_EQ(strayFiles(), "");
+    }
+  }
+
+  // The fallback keeps every earlier rescue too.
+  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  fs::remove_all(run.drive.mirc());
+  fs::create_directory(run.drive.mirc());
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  EXPECT_NE(rescueNotice().find((fallback / "RESCUE1.mrc").string()), std::string::npos) << rescueNotice();
+
+  // A fallback that cannot be written either.
+  fs::remove_all(fallback);
+  std::ofstream(fallback) << "a file, not a folder";
+  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  EXPECT_EQ(rescueArt(), std::nullopt);
+  EXPECT_EQ(rescueNotice().rfind("Unsaved art could not be kept: C:\\mirc\\ is full; nor in " + fallback.string() + ": ", 0),
+            0u)
+      << rescueNotice();
 }
 
 TEST_F(RescueTest, AFailureLeavesNothingBehind) {

@@ -1,6 +1,7 @@
 // Every host failure a save, an export or a load's probe can meet, at every
-// write position: the stop's message, the bytes the file keeps, and the art
-// kept in the rescue file.
+// write position: the stop's message, the file as it was before (its old
+// bytes exactly, or no file), no private file left, and the art kept in the
+// rescue file.
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,9 @@ struct Row {
   const char* message;
   // The file keeps its old bytes (it existed before the operation).
   bool overExisting = false;
+  // The probe file could not be read or deleted: it stays behind, a private
+  // file no listing shows.
+  bool probeLeft = false;
 };
 
 const char* fileOf(Operation op) { return op == Operation::Export ? "pic.txt" : "pic.mrc"; }
@@ -63,6 +67,20 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
       {"export, disk full", Operation::Export, platform::Op::Write, ENOSPC, 0, "Disk full"},
       {"export, I/O error", Operation::Export, platform::Op::Write, EIO, 0, "Device I/O error"},
       {"export, write refused", Operation::Export, platform::Op::Write, EACCES, 0, "Path/File access error"},
+      {"save over a file, disk full", Operation::Save, platform::Op::Write, ENOSPC, 0, "Disk full", true},
+      {"save over a file, I/O error", Operation::Save, platform::Op::Write, EIO, 0, "Device I/O error", true},
+      {"save over a file, write refused", Operation::Save, platform::Op::Write, EACCES, 0, "Path/File access error",
+       true},
+      {"export over a file, disk full", Operation::Export, platform::Op::Write, ENOSPC, 0, "Disk full", true},
+      {"export over a file, I/O error", Operation::Export, platform::Op::Write, EIO, 0, "Device I/O error", true},
+      {"export over a file, write refused", Operation::Export, platform::Op::Write, EACCES, 0,
+       "Path/File access error", true},
+      // Once written: the file's sync, then its rename over the target.
+      {"save, sync I/O error", Operation::Save, platform::Op::Sync, EIO, 1, "Device I/O error", true},
+      {"save, sync disk full", Operation::Save, platform::Op::Sync, ENOSPC, 1, "Disk full"},
+      {"save, rename refused", Operation::Save, platform::Op::Rename, EACCES, 1, "Path/File access error", true},
+      {"export, rename I/O error", Operation::Export, platform::Op::Rename, EIO, 1, "Device I/O error", true},
+      {"export, sync disk full", Operation::Export, platform::Op::Sync, ENOSPC, 1, "Disk full", true},
       // The opens of a save of a new file: the existing file (missing), then
       // its creation.
       {"save, open refused", Operation::Save, platform::Op::Open, EACCES, 1, "Path/File access error"},
@@ -73,15 +91,21 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
        "Path/File access error", true},
       {"export, create I/O error", Operation::Export, platform::Op::Open, EIO, 2, "Device I/O error"},
       // The opens of a load: the probe file (looked for, then created by the
-      // listing), the probe file for reading, the art file; then the probe
-      // file is deleted.
-      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "File not found", true},
-      {"load, probe open I/O error", Operation::Load, platform::Op::Open, EIO, 3, "Device I/O error", true},
-      {"load, probe open refused", Operation::Load, platform::Op::Open, EACCES, 3, "Path/File access error", true},
-      {"load, probe delete refused", Operation::Load, platform::Op::Delete, EACCES, 1, "Path/File access error",
+      // listing), the listing's folder, the probe file for reading, the art
+      // file; then the probe file is deleted.
+      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "Path/File access error", true},
+      {"load, probe not made, no handle free", Operation::Load, platform::Op::Open, EMFILE, 2, "Too many files",
        true},
-      {"load, probe delete I/O error", Operation::Load, platform::Op::Delete, EIO, 1, "Device I/O error", true},
-      {"load, art open I/O error", Operation::Load, platform::Op::Open, EIO, 4, "Device I/O error", true},
+      {"load, listing's folder, no handle free", Operation::Load, platform::Op::Open, EMFILE, 3, "Too many files",
+       true},
+      {"load, listing's folder, I/O error", Operation::Load, platform::Op::Open, EIO, 3, "Device I/O error", true},
+      {"load, listing's names, disk full", Operation::Load, platform::Op::Write, ENOSPC, 1, "Disk full", true},
+      {"load, probe open I/O error", Operation::Load, platform::Op::Open, EIO, 4, "Device I/O error", true, true},
+      {"load, probe open refused", Operation::Load, platform::Op::Open, EACCES, 4, "Path/File access error", true, true},
+      {"load, probe delete refused", Operation::Load, platform::Op::Delete, EACCES, 1, "Path/File access error",
+       true, true},
+      {"load, probe delete I/O error", Operation::Load, platform::Op::Delete, EIO, 1, "Device I/O error", true, true},
+      {"load, art open I/O error", Operation::Load, platform::Op::Open, EIO, 5, "Device I/O error", true},
       {"load, art read I/O error", Operation::Load, platform::Op::Read, EIO, 1, "Device I/O error", true},
   };
   struct Size {
@@ -127,12 +151,13 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
         const std::string kept = run.drive.read(fileOf(row.operation));
         if (row.operation == Operation::Load) {
           EXPECT_EQ(kept, saved) << "a load leaves the art file alone";
-        } else if (row.hostOp == platform::Op::Write) {
-          EXPECT_EQ(kept, full.substr(0, (static_cast<std::size_t>(n) - 1) * Block));
         } else if (row.overExisting) {
-          EXPECT_EQ(kept, old);
+          EXPECT_EQ(kept, old) << "the file is as it was before the save";
         } else {
           EXPECT_FALSE(run.drive.exists(fileOf(row.operation)));
+        }
+        if (!row.probeLeft) {
+          EXPECT_EQ(strayFiles(), "");
         }
         EXPECT_EQ(artWidth, size.width);
         EXPECT_EQ(artHeight, size.height);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "canvas/canvas.h"
@@ -56,6 +57,16 @@ class FilesTest : public ::testing::Test {
   }
 
   static Text path(const std::string& name) { return artDirectory + name; }
+
+  // The private files left in the art folder, one name a line; "" when none.
+  std::string strayFiles() const {
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(run.drive.mirc())) {
+      const std::string name = entry.path().filename().string();
+      if (platform::isPrivateName(name) || name.ends_with(".$$$")) found += name + "\n";
+    }
+    return found;
+  }
 
   // The two-cell example: a blank cell, then "A" in red on blue.
   static void twoCellArt() {

@@ -116,6 +116,40 @@ TEST_F(HostDriveTest, NamesMatchWithoutCaseAndNewFilesKeepTheirCase) {
   EXPECT_EQ(names, std::vector<std::string>{"caf\x82.txt"});
 }
 
+// The letters code page 437 has in both cases match each other, both ways;
+// a letter without its capital in the code page matches only itself.
+TEST_F(HostDriveTest, CodePageLettersMatchWithoutCase) {
+  struct Pair {
+    const char* small;
+    const char* capital;
+  };
+  const Pair pairs[] = {{"\x87", "\x80"}, {"\x81", "\x9A"}, {"\x82", "\x90"}, {"\x84", "\x8E"},
+                        {"\x86", "\x8F"}, {"\x91", "\x92"}, {"\x94", "\x99"}, {"\xA4", "\xA5"},
+                        {"\xE5", "\xE4"}, {"\xED", "\xE8"}};
+  for (const Pair& p : pairs) {
+    for (const bool smallSaved : {true, false}) {
+      const std::string saved = std::string("C:\\mirc\\x") + (smallSaved ? p.small : p.capital) + ".mrc";
+      const std::string typed = std::string("C:\\mirc\\X") + (smallSaved ? p.capital : p.small) + ".MRC";
+      SCOPED_TRACE(saved + " as " + typed);
+      ASSERT_EQ(create(saved, "art"), 0);
+      std::string bytes;
+      EXPECT_EQ(readAll(typed, bytes), 0);
+      EXPECT_EQ(bytes, "art");
+      EXPECT_EQ(create(typed, "other"), EEXIST);
+      std::vector<std::string> names;
+      EXPECT_EQ(hostList(typed, names), 0);
+      EXPECT_EQ(names.size(), 1u);
+      bool matchedOpen = false;
+      EXPECT_EQ(hostDelete(typed, -1, matchedOpen), 0);
+    }
+  }
+  // \x83 (a circumflex) has no capital in the code page; \x85 is another letter.
+  ASSERT_EQ(create("C:\\mirc\\\x83t\x82.txt", "x"), 0);
+  std::string bytes;
+  EXPECT_EQ(readAll("C:\\mirc\\\x83T\x90.TXT", bytes), 0) << "\xC3\xA9t\xC3\xA9 typed as \xC3\x89T\xC3\x89";
+  EXPECT_EQ(readAll("C:\\mirc\\\x85t\x82.txt", bytes), ENOENT);
+}
+
 TEST_F(HostDriveTest, DeletesEveryMatchButNeverAReadOnlyOrOpenFile) {
   run.drive.write("a1.txt", "");
   run.drive.write("A2.TXT", "");
@@ -181,6 +215,7 @@ TEST_F(HostDriveTest, TheListingStandInWritesOnlyTheBareListing) {
   run.drive.write("Two.MRC", "");
   run.drive.write("a+b.txt", "");
   const std::string out = "C:\\mirc\\TestDir.txt";
+  int failure = -1;
   struct Case {
     std::string command;
     const char* listing;  // nullptr: no output file
@@ -198,7 +233,8 @@ TEST_F(HostDriveTest, TheListingStandInWritesOnlyTheBareListing) {
       {"DIR /B C:\\mirc\\one.mrc | C:\\mirc\\TestDir.txt", nullptr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runCommand(c.command), 0) << c.command;
+    EXPECT_EQ(runCommand(c.command, failure), 0) << c.command;
+    EXPECT_EQ(failure, 0) << c.command;
     EXPECT_EQ(run.drive.exists("TestDir.txt"), c.listing != nullptr) << c.command;
     if (c.listing) {
       EXPECT_EQ(run.drive.read("TestDir.txt"), c.listing) << c.command;
@@ -208,11 +244,47 @@ TEST_F(HostDriveTest, TheListingStandInWritesOnlyTheBareListing) {
   EXPECT_TRUE(run.drive.exists("one.mrc"));
 
   run.drive.write("testdir.TXT", "left over from before\r\n");
-  EXPECT_EQ(runCommand(listingCommand("C:\\mirc\\none", out)), 0);
+  EXPECT_EQ(runCommand(listingCommand("C:\\mirc\\none", out), failure), 0);
   EXPECT_EQ(run.drive.read("testdir.TXT"), "") << "a left-over output file is emptied";
 
-  EXPECT_EQ(runCommand(std::string(MaxCommandLine, ' ')), 0);
-  EXPECT_EQ(runCommand(std::string(MaxCommandLine + 1, ' ')), E2BIG);
+  EXPECT_EQ(runCommand(std::string(MaxCommandLine, ' '), failure), 0);
+  EXPECT_EQ(runCommand(std::string(MaxCommandLine + 1, ' '), failure), E2BIG);
+}
+
+// A listing that could not read its folder or store its names tells its
+// caller so, instead of leaving an output file that looks like no match.
+TEST_F(HostDriveTest, TheListingStandInReportsWhatItCouldNotFinish) {
+  run.drive.write("one.mrc", "");
+  struct Case {
+    Op op;
+    int nth;
+    int err;
+  };
+  // The opens: the output file looked for, then made, then the folder read.
+  for (const Case c : {Case{Op::Open, 2, EMFILE}, Case{Op::Open, 2, EACCES}, Case{Op::Open, 3, EMFILE}, Case{Op::Open, 3, EIO}, Case{Op::Write, 1, ENOSPC},
+                       Case{Op::Write, 1, EIO}}) {
+    hostFaults().reset();
+    hostFaults().failNth(c.op, c.nth, c.err);
+    int failure = 0;
+    const std::string out = "C:\\mirc\\" + privateName("probe");
+    EXPECT_EQ(runCommand(listingCommand("C:\\mirc\\one.mrc", out), failure), 0);
+    EXPECT_EQ(failure, c.err);
+  }
+  hostFaults().reset();
+}
+
+TEST_F(HostDriveTest, PrivateFilesAreNeverListed) {
+  run.drive.write("one.mrc", "");
+  const std::string hidden = privateName("save");
+  EXPECT_TRUE(isPrivateName(hidden));
+  EXPECT_FALSE(isPrivateName("one.mrc"));
+  EXPECT_NE(hidden, privateName("save")) << "each name is new";
+  run.drive.write(hidden, "");
+  std::vector<std::string> names;
+  for (const char* pattern : {"C:\\mirc\\*.*", "C:\\mirc\\*", "C:\\mirc\\.*"}) {
+    EXPECT_EQ(hostList(pattern, names), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), hidden), 0) << pattern;
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ void ProgramRun::install() {
   platform::Process p;
   p.terminal = &terminal;
   p.driveRoot = drive.root();
+  p.rescueFallback = rescueFallback;
   p.stdinIsTerminal = stdinIsTerminal;
   p.stdoutIsTerminal = stdoutIsTerminal;
   p.writeStdout = [this](std::string_view b) { stdoutBytes.append(b); };

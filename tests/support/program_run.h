@@ -37,6 +37,8 @@ class ProgramRun {
   std::string stderrBytes;
   bool stdinIsTerminal = true;
   bool stdoutIsTerminal = true;
+  // Where art goes that the drive cannot keep; none unless a test sets it.
+  std::filesystem::path rescueFallback;
 
   // Installs this run's process (terminal, drive, standard streams) without
   // starting the program, for tests that call single operations.

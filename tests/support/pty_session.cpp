@@ -210,6 +210,8 @@ void PtySession::start(const PtyOptions& options) {
   changes["COLORTERM"] = options.colorTerm;
   changes["IRCPAINT_DRIVE_C"] = drive_->root().string();
   changes["XDG_DATA_HOME"] = (filesDir_ / "data").string();
+  // Where art goes that the drive could not keep: never the user's own.
+  changes["XDG_STATE_HOME"] = stateFolder().string();
   changes["LINES"] = std::nullopt;
   changes["COLUMNS"] = std::nullopt;
   for (const auto& [name, value] : options.environment) changes[name] = value;

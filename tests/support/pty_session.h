@@ -164,6 +164,8 @@ class PtySession {
   bool termiosAsAtStart() const;
 
   const TempDrive& drive() const { return *drive_; }
+  // $XDG_STATE_HOME of the program, a folder of the session's own.
+  std::filesystem::path stateFolder() const { return filesDir_ / "state"; }
 
  private:
   void start(const PtyOptions& options);
