@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/output_file.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -43,8 +44,10 @@ constexpr const char* HelpText =
     "  --to html       a web page with the art in the VGA colours.\n"
     "  --from mrc|txt  the kind of INPUT; by default its extension tells.\n"
     "  --line-budget N bytes an IRC line may take before a warning (400).\n"
-    "  -o OUT          write to OUT (replaced only once the whole result is\n"
-    "                  ready; no partial file is left on a failure).\n"
+    "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
+    "                  only once the whole result is ready, keeping its mode\n"
+    "                  (no partial file is left on a failure); a link is\n"
+    "                  followed; a FIFO or device is written in place.\n"
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
@@ -163,11 +166,6 @@ Kind inputKind(const Options& o) {
   throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc or --from txt"};
 }
 
-// A file that cannot be read or written: its message is the whole report.
-struct FileFailure {
-  std::string what;
-};
-
 std::string readAll(int fd, const std::string& name) {
   std::string bytes;
   char block[65536];
@@ -194,48 +192,6 @@ std::string readInput(const std::string& name, std::istream& in) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   return readAll(fd, name);
-}
-
-// Writes the whole result beside the output file and then puts it in its
-// place, so the output is either the old file or the complete new one.
-void writeOutput(const std::string& name, const std::string& bytes) {
-  const std::filesystem::path target(name);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string hidden(1, '.');
-  hidden.append(target.filename().string()).append(".XXXXXX");
-  std::string temp = (folder / hidden).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw FileFailure{name + ": cannot write: " + std::strerror(errno)};
-  auto fail = [&](const char* step) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot " + step + ": " + std::strerror(e)};
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  // An ordinary file's permissions, not the private ones of a temporary.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail("write");
-  if (::fsync(fd) != 0) fail("write");
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
-  }
-  if (::rename(temp.c_str(), name.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
-  }
 }
 
 std::string titleOf(const std::string& input) {
@@ -293,13 +249,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         result = toHtml(art, titleOf(input));
         break;
     }
-    if (o.output && *o.output != "-") {
-      writeOutput(*o.output, result);
-    } else {
-      out.write(result.data(), static_cast<std::streamsize>(result.size()));
-      out.flush();
-      if (!out) throw FileFailure{"standard output: cannot write"};
-    }
+    writeOutput(o.output.value_or("-"), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;
