@@ -34,10 +34,10 @@ constexpr const char* HelpText =
     "today's UTF-8 IRC clients, terminals and web pages. INPUT - reads\n"
     "standard input; without -o the result goes to standard output.\n"
     "\n"
-    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): a code\n"
-    "                  only where the colours change, always two digits, CR LF\n"
-    "                  line ends. Warns on standard error about each line longer\n"
-    "                  than the line budget.\n"
+    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): for\n"
+    "                  each row the fewest bytes of codes that show every cell\n"
+    "                  right, CR LF line ends. Warns on standard error about\n"
+    "                  each line longer than the line budget.\n"
     "  --to ansi       ANSI colours and UTF-8 glyphs for a terminal (cat shows\n"
     "                  the art), ending each line with a reset.\n"
     "  --to svg        a picture in the VGA colours, in a monospace font.\n"
@@ -229,13 +229,18 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     std::string result;
     switch (o.target) {
       case Target::Irc: {
-        std::vector<std::size_t> lengths;
-        result = toIrc(art, &lengths);
-        for (std::size_t y = 0; y < lengths.size(); ++y) {
-          if (lengths[y] > o.lineBudget) {
-            err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << lengths[y]
-                << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line\n";
-          }
+        std::vector<IrcLineSize> sizes;
+        result = toIrc(art, &sizes);
+        for (std::size_t y = 0; y < sizes.size(); ++y) {
+          const IrcLineSize& line = sizes[y];
+          if (line.bytes <= o.lineBudget) continue;
+          // The cells whose bytes reach past the budget.
+          std::size_t over = 0;
+          while (over < line.cellEnds.size() && line.cellEnds[line.cellEnds.size() - 1 - over] > o.lineBudget) ++over;
+          err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << line.bytes
+              << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line by "
+              << (line.bytes - o.lineBudget) << " bytes: its last " << over << (over == 1 ? " cell" : " cells")
+              << " lie past it\n";
         }
         break;
       }

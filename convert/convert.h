@@ -43,9 +43,17 @@ Art readArtFile(std::string_view bytes);
 // one art row per CR LF line.
 Art readExport(std::string_view bytes);
 
-// IRC colour codes with UTF-8 glyphs, one CR LF line per row. The length
-// of each row's line in bytes, line end left out, goes to lineBytes.
-std::string toIrc(const Art& art, std::vector<std::size_t>* lineBytes = nullptr);
+// The size of one row's IRC line, its line end left out: all its bytes,
+// and the bytes up to the end of each of its cells.
+struct IrcLineSize {
+  std::size_t bytes = 0;
+  std::vector<std::size_t> cellEnds;
+};
+
+// IRC colour codes with UTF-8 glyphs, one CR LF line per row: for each row
+// the fewest bytes of codes by which a client shows every cell's colours
+// (no reset code, since clients' own colours differ).
+std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes = nullptr);
 // SGR colours and UTF-8 glyphs for a terminal, as the editor's screen shows
 // the art.
 std::string toAnsi(const Art& art);

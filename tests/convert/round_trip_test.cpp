@@ -50,7 +50,8 @@ class RoundTrip : public FilesTest {
       for (int x = 1; x <= artWidth; ++x) {
         const IrcCell want{ircOfFore(canvas.fore(x, y)), ircOfBack(canvas.back(x, y)),
                            platform::cp437ToUnicode(static_cast<std::uint8_t>(canvas.chr(x, y)))};
-        ASSERT_EQ(line[static_cast<std::size_t>(x - 1)], want) << "cell " << x << "," << y;
+        const IrcCell& got = line[static_cast<std::size_t>(x - 1)];
+        ASSERT_TRUE(showsAs(got, want)) << "cell " << x << "," << y << ": " << shown(got) << " for " << shown(want);
       }
     }
   }
@@ -126,18 +127,23 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
     std::string irc;
   };
   const Case cases[] = {
-      {"blank cell", {{0, 15, ' '}}, "\x03" "01,00 "},
-      {"digit after a code", {{0, 1, '7'}}, "\x03" "01,027"},
+      {"blank cell shows only its background", {{0, 15, ' '}}, "\x03" "0,0 "},
+      {"one-digit codes before a letter", {{4, 1, 'A'}}, "\x03" "4,2A"},
+      {"two-digit background before a digit", {{0, 1, '7'}}, "\x03" "1,027"},
       {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,151\x03" "11,142\x03" "12,083"},
-      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,01ab"},
-      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "04,02123"},
-      {"fore change alone", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "04,02A\x03" "039"},
-      {"comma after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "04,02A\x03" "03,02,5"},
-      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "04,02A\x03" "04,03B"},
-      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "04,12B"},
+      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,1ab"},
+      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "4,02123"},
+      {"fore change alone, padded before a digit", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "4,2A\x03" "039"},
+      {"fore alone before a comma and a letter", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, 'x'}}, "\x03" "4,2A\x03" "3,x"},
+      {"comma and digit after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "4,2A\x03" "3,2,5"},
+      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "4,2A\x03" "4,3B"},
+      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "4,12B"},
+      {"a blank takes the next fore early", {{4, 1, 'A'}, {2, 3, ' '}, {2, 3, 'B'}}, "\x03" "4,2A\x03" "3,10 B"},
+      {"a full block keeps the back for later", {{4, 1, 'A'}, {2, 3, 219}, {4, 1, 'B'}}, "\x03" "4,2A\x03" "3\u2588\x03" "4B"},
+      {"a full block first needs no background", {{2, 3, 219}, {2, 3, 219}}, "\x03" "3\u2588\u2588"},
       {"controls as glyphs", {{0, 15, 0}, {0, 15, 3}, {0, 15, 15}, {0, 15, 13}, {0, 15, 255}},
-       "\x03" "01,00 \u2665\u263C\u266A\u00A0"},
-      {"blocks", {{0, 15, 219}, {0, 15, 176}}, "\x03" "01,00\u2588\u2591"},
+       "\x03" "1,0 \u2665\u263C\u266A\u00A0"},
+      {"blocks", {{0, 15, 219}, {0, 15, 176}}, "\x03" "1,0\u2588\u2591"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
