@@ -62,8 +62,8 @@ constexpr const char* HelpText =
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
 
-enum class Kind { Mrc, Txt };
-enum class Target { Irc, Ansi, Svg, Html };
+enum class Kind { Mrc, Txt, Cp437, Irc };
+enum class Target { Irc, Ansi, Svg, Html, Mrc };
 
 struct Options {
   Target target = Target::Irc;
@@ -139,12 +139,14 @@ Options parseArguments(const std::vector<std::string>& args) {
       else if (v == "ansi") o.target = Target::Ansi;
       else if (v == "svg") o.target = Target::Svg;
       else if (v == "html") o.target = Target::Html;
-      else throw UsageError{"--to takes irc, ansi, svg or html, not '" + *value + "'"};
+      else if (v == "mrc") o.target = Target::Mrc;
+      else throw UsageError{"--to takes irc, ansi, svg, html or mrc, not '" + *value + "'"};
     } else if (name == "--from") {
       const std::string v = lower(*value);
       if (v == "mrc") o.from = Kind::Mrc;
-      else if (v == "txt") o.from = Kind::Txt;
-      else throw UsageError{"--from takes mrc or txt, not '" + *value + "'"};
+      else if (v == "txt") o.from = Kind::Cp437;
+      else if (v == "irc") o.from = Kind::Irc;
+      else throw UsageError{"--from takes mrc, txt or irc, not '" + *value + "'"};
     } else if (name == "--line-budget") {
       const auto n = positiveNumber(*value);
       if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
@@ -161,9 +163,9 @@ Kind inputKind(const Options& o) {
   if (o.from) return *o.from;
   const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
   if (ext == ".mrc") return Kind::Mrc;
-  if (ext == ".txt") return Kind::Txt;
-  if (*o.input == "-") throw UsageError{"standard input needs --from mrc or --from txt"};
-  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc or --from txt"};
+  if (ext == ".txt" || ext == ".irc") return Kind::Txt;
+  if (*o.input == "-") throw UsageError{"standard input needs --from mrc, --from txt or --from irc"};
+  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc, txt or irc"};
 }
 
 std::string readAll(int fd, const std::string& name) {
@@ -225,7 +227,10 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   try {
     const std::string bytes = readInput(input, in);
-    const Art art = kind == Kind::Mrc ? readArtFile(bytes) : readExport(bytes);
+    const Art art = kind == Kind::Mrc     ? readArtFile(bytes)
+                    : kind == Kind::Cp437 ? readExport(bytes, TextKind::Cp437)
+                    : kind == Kind::Irc   ? readExport(bytes, TextKind::Utf8)
+                                          : readExport(bytes);
     std::string result;
     switch (o.target) {
       case Target::Irc: {
@@ -252,6 +257,9 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         break;
       case Target::Html:
         result = toHtml(art, titleOf(input));
+        break;
+      case Target::Mrc:
+        result = toArtFile(art);
         break;
     }
     writeOutput(o.output.value_or("-"), result, out, err);

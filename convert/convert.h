@@ -39,9 +39,16 @@ class BadInput : public std::runtime_error {
 // the canvas cannot hold and a cell the editor could not draw.
 Art readArtFile(std::string_view bytes);
 
-// An export for /play (".txt"): IRC colour codes and code-page-437 bytes,
-// one art row per CR LF line.
-Art readExport(std::string_view bytes);
+// How the glyphs of IRC text are written: as code-page-437 bytes (the
+// editor's export) or as UTF-8 (IRC text of today's clients). A guess takes
+// valid UTF-8 with at least one character above 127 for UTF-8.
+enum class TextKind { Guess, Cp437, Utf8 };
+
+// IRC text: the editor's export for /play (".txt"), read cell by cell by
+// its layout where it follows it throughout, or any other IRC text by the
+// clients' rules; one art row per line, the lines ended by CR LF, or all by
+// LF.
+Art readExport(std::string_view bytes, TextKind kind = TextKind::Guess);
 
 // The size of one row's IRC line, its line end left out: all its bytes,
 // and the bytes up to the end of each of its cells.
@@ -59,6 +66,8 @@ std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes = nullptr);
 std::string toAnsi(const Art& art);
 std::string toSvg(const Art& art, std::string_view title);
 std::string toHtml(const Art& art, std::string_view title);
+// The art file the editor loads, byte for byte as the editor saves it.
+std::string toArtFile(const Art& art);
 
 // The whole command: arguments without the program name. Returns the exit
 // status: 0 done, 1 bad input or a file that cannot be read or written, 2 bad

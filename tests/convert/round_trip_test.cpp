@@ -177,6 +177,11 @@ TEST_F(RoundTrip, ExportCodesByTheIrcRules) {
       {"short lines filled with blanks", "AB\r\n\r\nC", {{{0, 15, 'A'}, {0, 15, 'B'}}, {{0, 15, ' '}, {0, 15, ' '}}, {{0, 15, 'C'}, {0, 15, ' '}}}},
       {"empty lines after the art", "A\r\n\r\n\r\n", {{{0, 15, 'A'}}}},
       {"code 26 and 0 are characters", std::string("\x1a\0", 2), {{{0, 15, 26}, {0, 15, 0}}}},
+      {"colours 16..98 as the nearest, 99 as the client's own", "\x03" "16,52A\x03" "99,99B\x03" "88,98C",
+       {{{6, 4, 'A'}, {0, 15, 'B'}, {0, 15, 'C'}}}},
+      {"LF line ends when no line ends in CR LF", "\x03" "4,2A\nB\n", {{{4, 1, 'A'}}, {{0, 15, 'B'}}}},
+      {"UTF-8 glyphs back to their codes", "\x03" "4,2\u2665\u263C\u2588\u00A0\x02 \r\n",
+       {{{4, 1, 3}, {4, 1, 15}, {4, 1, 219}, {4, 1, 255}, {4, 1, ' '}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
