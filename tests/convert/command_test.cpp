@@ -167,6 +167,13 @@ TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
   EXPECT_EQ(runConvert({file("art.mrc"), "--line-budget", "1000"}).err, "");
   EXPECT_EQ(lineCount(runConvert({file("art.mrc"), "--line-budget=10"}).err), 15u);
   EXPECT_EQ(runConvert({file("art.mrc"), "--to", "ansi"}).err, "") << "the budget is for IRC lines";
+
+  // "\x03" "4,2" and ten cells: the cells 7 to 10 end past 10 bytes.
+  run.drive.write("row.txt", "\x03" "4,2AAAAAAAAAA\r\n");
+  EXPECT_EQ(runConvert({file("row.txt"), "--line-budget", "10"}).err,
+            "ircpaint-convert: warning: " + file("row.txt") +
+                ": line 1 is 14 bytes, over the budget of 10 bytes for one IRC line by 4 bytes: its last 4 cells lie"
+                " past it\n");
 }
 
 TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {

@@ -70,26 +70,74 @@ TEST_F(RoundTrip, ArtFileToIrcKeepsEveryCell) {
   }
 }
 
-// Ctrl+C and Ctrl+O characters cannot come back from an export: a client,
-// and the converter, read them as colour codes.
+// Every code comes back, Ctrl+C (♥) and Ctrl+O (☼) too, read by the
+// export's own layout; also once the export's CR LF became LF.
 TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 40; ++i) {
-    randomArt(rng, std::string("\x03\x0f", 2));
-    const Art fromArt = convert::readArtFile(savedArt());
-    const Art fromExport = convert::readExport(exportedArt());
-    SCOPED_TRACE(i);
-    ASSERT_EQ(fromExport.width, fromArt.width);
-    ASSERT_EQ(fromExport.height, fromArt.height);
-    Art a = fromArt, e = fromExport;
-    for (int y = 1; y <= a.height; ++y) {
-      for (int x = 1; x <= a.width; ++x) {
-        ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
-        ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
-        ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
-      }
+  for (int i = 0; i < 60; ++i) {
+    randomArt(rng, i % 3 == 0 ? std::string() : std::string("\x0a\x0d", 2));
+    if (i % 4 == 1) {
+      // Mostly the codes a client acts on, digits and commas.
+      for (int y = 1; y <= artHeight; ++y)
+        for (int x = 1; x <= artWidth; ++x) canvas.chr(x, y) = static_cast<std::int16_t>("\x03\x0f,15\r\n"[(x * 7 + y) % 7]);
     }
-    ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+    const Art fromArt = convert::readArtFile(savedArt());
+    const std::string exported = exportedArt();
+    std::string lfOnly;
+    for (std::size_t k = 0; k < exported.size(); ++k) {
+      if (!(exported[k] == '\r' && k + 1 < exported.size() && exported[k + 1] == '\n')) lfOnly += exported[k];
+    }
+    for (const std::string& bytes : {exported, lfOnly}) {
+      const Art fromExport = convert::readExport(bytes);
+      SCOPED_TRACE(::testing::Message() << i << (bytes == exported ? " CR LF" : " LF"));
+      ASSERT_EQ(fromExport.width, fromArt.width);
+      ASSERT_EQ(fromExport.height, fromArt.height);
+      Art a = fromArt, e = fromExport;
+      for (int y = 1; y <= a.height; ++y) {
+        for (int x = 1; x <= a.width; ++x) {
+          ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
+          ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
+          ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
+        }
+      }
+      ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+    }
+  }
+}
+
+TEST_F(RoundTrip, ExportCellsHoldingColourCodesComeBackWhole) {
+  // ^C1,0 A ^O ^C1,0 ^C ^O: two cells, the second a ♥; then a ☼ on IRC 15
+  // and a 5 on IRC 1.
+  Art art = convert::readExport("\x03" "1,0A\x0F\x03" "1,0\x03\x0F\x03" "12,15\x0F\x0F\x03" "1,15\x0F\r\n");
+  ASSERT_EQ(art.width, 4);
+  const int codes[] = {'A', 3, 15, '5'};
+  const int backs[] = {15, 15, 8, 0};  // IRC 0, 0, 15, 1
+  for (int x = 1; x <= 4; ++x) {
+    EXPECT_EQ(art.cells.chr(x, 1), codes[x - 1]) << x;
+    EXPECT_EQ(art.cells.back(x, 1), backs[x - 1]) << x;
+  }
+  // Text that leaves the layout anywhere is read by the clients' rules.
+  const Art text = convert::readExport("\x03" "1,0A\x0F\x03" "1,0BC\x0F\r\n");
+  EXPECT_EQ(text.width, 3);
+}
+
+// Art into IRC text and back into an art file: the IRC text of that art file
+// is the same, on random art; the art file is as the editor saves it.
+TEST_F(RoundTrip, IrcTextToArtFileAndBackGivesTheSameIrcText) {
+  std::mt19937 rng(1515);
+  for (int i = 0; i < 60; ++i) {
+    randomArt(rng);
+    const std::string saved = savedArt();
+    const std::string irc = convert::toIrc(convert::readArtFile(saved));
+    SCOPED_TRACE(i);
+    const Converted mrc = runConvert({"--to", "mrc", "--from", "irc", "-"}, irc);
+    ASSERT_EQ(mrc.status, 0) << mrc.err;
+    EXPECT_EQ(runConvert({"--from", "mrc", "-"}, mrc.out).out, irc);
+    // The art file loads in the editor as the cells the IRC text shows.
+    run.drive.write("back.mrc", mrc.out);
+    LoadArt(path("back.mrc"));
+    EXPECT_EQ(savedArt(), mrc.out) << "byte for byte as the editor saves it";
+    expectIrcShowsCanvas(irc);
   }
 }
 
