@@ -40,13 +40,21 @@ struct Step {
 
 // A state: the client's colours, and whether the cell just shown is a comma
 // right after a foreground-only code (then a digit next would be read as a
-// background, so the next digit needs a code of its own).
+// background, so the next digit needs a code of its own). Few states are
+// reachable at a time, so only those are visited.
+constexpr int StateCount = 2 * States * States;
+int stateOf(int comma, int fore, int back) { return (comma * States + fore) * States + back; }
+
 struct Costs {
-  int at[2][States][States];
-  void fill() {
-    for (auto& plane : at)
-      for (auto& row : plane)
-        for (int& c : row) c = Never;
+  int at[StateCount];
+  std::vector<int> live;
+  Costs() {
+    for (int& c : at) c = Never;
+    live.reserve(StateCount);
+  }
+  void clear() {
+    for (const int s : live) at[s] = Never;
+    live.clear();
   }
 };
 
@@ -63,29 +71,27 @@ class RowEncoder {
   void encode(const std::vector<Need>& needs, const std::vector<const std::string*>& glyphs,
               std::string& out, std::vector<std::size_t>* ends) {
     const std::size_t n = needs.size();
-    steps_.resize(n);
-    Costs now, next;
-    now.fill();
-    now.at[0][Own][Own] = 0;
+    if (steps_.size() < n) steps_.resize(n);
+    Costs* now = &a_;
+    Costs* next = &b_;
+    now->clear();
+    now->at[stateOf(0, Own, Own)] = 0;
+    now->live.push_back(stateOf(0, Own, Own));
     for (std::size_t i = 0; i < n; ++i) {
-      next.fill();
-      advance(needs[i], now, next, steps_[i]);
-      now = next;
+      next->clear();
+      advance(needs[i], *now, *next, steps_[i]);
+      std::swap(now, next);
     }
     // The cheapest end, then the codes back to the start.
-    int bestFore = 0, bestBack = 0, bestComma = 0, best = Never;
-    for (int p = 0; p < 2; ++p)
-      for (int f = 0; f < States; ++f)
-        for (int b = 0; b < States; ++b)
-          if (now.at[p][f][b] < best) best = now.at[p][f][b], bestFore = f, bestBack = b, bestComma = p;
+    int best = Never, state = 0;
+    for (const int s : now->live) {
+      if (now->at[s] < best || (now->at[s] == best && s < state)) best = now->at[s], state = s;
+    }
     chosen_.resize(n);
     for (std::size_t i = n; i-- > 0;) {
-      const Step& s = steps_[i][static_cast<std::size_t>(bestComma)][static_cast<std::size_t>(bestFore)]
-                            [static_cast<std::size_t>(bestBack)];
+      const Step& s = steps_[i][static_cast<std::size_t>(state)];
       chosen_[i] = s;
-      bestFore = s.fromFore;
-      bestBack = s.fromBack;
-      bestComma = s.fromComma;
+      state = stateOf(s.fromComma, s.fromFore, s.fromBack);
     }
     const std::size_t start = out.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -106,64 +112,69 @@ class RowEncoder {
   }
 
  private:
-  using StepPlane = std::array<std::array<std::array<Step, States>, States>, 2>;
+  using StepPlane = std::array<Step, StateCount>;
 
   static bool shows(const Need& need, int f, int b) {
     return (need.fore < 0 || need.fore == f) && (need.back < 0 || need.back == b);
   }
 
   void advance(const Need& need, const Costs& now, Costs& next, StepPlane& steps) {
+    // A tie keeps the first offer: the same cells always give the same line.
     auto offer = [&](int comma, int f, int b, int cost, const Step& step) {
-      int& slot = next.at[comma][f][b];
+      const int s = stateOf(comma, f, b);
+      int& slot = next.at[s];
+      if (slot == Never) next.live.push_back(s);
       if (cost < slot) {
         slot = cost;
-        steps[static_cast<std::size_t>(comma)][static_cast<std::size_t>(f)][static_cast<std::size_t>(b)] = step;
+        steps[static_cast<std::size_t>(s)] = step;
       }
     };
-    // No code: the colours stay, unless a digit would end a background
-    // after a comma.
-    int cheapest = Never, cheapFore = 0, cheapBack = 0, cheapComma = 0;
-    int cheapestWithBack[States];
-    int foreWithBack[States], commaWithBack[States];
-    for (int b = 0; b < States; ++b) cheapestWithBack[b] = Never, foreWithBack[b] = 0, commaWithBack[b] = 0;
-    for (int p = 0; p < 2; ++p) {
-      for (int f = 0; f < States; ++f) {
-        for (int b = 0; b < States; ++b) {
-          const int c = now.at[p][f][b];
-          if (c >= Never) continue;
-          if (c < cheapest) cheapest = c, cheapFore = f, cheapBack = b, cheapComma = p;
-          if (c < cheapestWithBack[b]) cheapestWithBack[b] = c, foreWithBack[b] = f, commaWithBack[b] = p;
-          if (!(p == 1 && need.digit) && shows(need, f, b)) {
-            offer(0, f, b, c, Step{0, 0, 0, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b),
-                                   static_cast<std::int8_t>(p)});
-          }
-        }
+    int cheapest = Never, cheapState = 0;
+    int cheapestWithBack[States], stateWithBack[States];
+    for (int b = 0; b < States; ++b) cheapestWithBack[b] = Never, stateWithBack[b] = 0;
+    for (const int s : now.live) {
+      const int c = now.at[s];
+      const int b = s % States, f = (s / States) % States, p = s / (States * States);
+      if (c < cheapest || (c == cheapest && s < cheapState)) cheapest = c, cheapState = s;
+      if (c < cheapestWithBack[b] || (c == cheapestWithBack[b] && s < stateWithBack[b])) {
+        cheapestWithBack[b] = c, stateWithBack[b] = s;
+      }
+      // No code: the colours stay, unless a digit would end a background
+      // after a comma.
+      if (!(p == 1 && need.digit) && shows(need, f, b)) {
+        offer(0, f, b, c, Step{0, 0, 0, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b),
+                               static_cast<std::int8_t>(p)});
       }
     }
+    auto from = [](int s) {
+      return std::array<std::int8_t, 3>{static_cast<std::int8_t>((s / States) % States),
+                                        static_cast<std::int8_t>(s % States),
+                                        static_cast<std::int8_t>(s / (States * States))};
+    };
     const int foreLow = need.fore < 0 ? 0 : need.fore, foreHigh = need.fore < 0 ? 15 : need.fore;
     const int backLow = need.back < 0 ? 0 : need.back, backHigh = need.back < 0 ? 15 : need.back;
     // A foreground alone keeps the background, even the client's own behind
     // a full block.
     for (int b = backLow; b <= (need.back < 0 ? Own : backHigh); ++b) {
       if (cheapestWithBack[b] >= Never) continue;
+      const auto [pf, pb, pp] = from(stateWithBack[b]);
       for (int f = foreLow; f <= foreHigh; ++f) {
         offer(need.comma ? 1 : 0, f, b, cheapestWithBack[b] + 1 + digitsOf(f, need.digit),
-              Step{1, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b),
-                   static_cast<std::int8_t>(foreWithBack[b]), static_cast<std::int8_t>(b),
-                   static_cast<std::int8_t>(commaWithBack[b])});
+              Step{1, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b), pf, pb, pp});
       }
     }
     // Both colours, from wherever was cheapest.
     if (cheapest >= Never) return;
+    const auto [cf, cb, cp] = from(cheapState);
     for (int f = foreLow; f <= foreHigh; ++f) {
       for (int b = backLow; b <= backHigh; ++b) {
         offer(0, f, b, cheapest + 2 + digitsOf(f, false) + digitsOf(b, need.digit),
-              Step{2, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b), static_cast<std::int8_t>(cheapFore),
-                   static_cast<std::int8_t>(cheapBack), static_cast<std::int8_t>(cheapComma)});
+              Step{2, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b), cf, cb, cp});
       }
     }
   }
 
+  Costs a_, b_;
   std::vector<StepPlane> steps_;
   std::vector<Step> chosen_;
 };
