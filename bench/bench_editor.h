@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "core/editor.h"
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "files/files.h"
 #include "platform/process.h"
 #include "screen/console.h"

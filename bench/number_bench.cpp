@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace {
 

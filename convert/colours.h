@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "files/files.h"
+#include "files/irc_colors.h"
 
 namespace ircpaint::convert {
 
@@ -16,11 +16,8 @@ inline bool blinks(int fore) { return fore >= 16; }
 // The screen shows only colours 0..7 behind a glyph.
 inline int shownBack(int back) { return back & 7; }
 
-// The editor's IRC map, filled as a new art fills it.
-inline const std::int16_t* ircMap() {
-  FillIrcColorMap();
-  return ircColorMap;
-}
+// The editor's IRC map, as a new art fills it.
+inline const std::int16_t* ircMap() { return ircColorTable.data(); }
 
 // The editor colour each IRC code 0..15 reads back as. Both 12 and 13
 // export as 13, which reads back as 13; 7, which the editor never writes,

@@ -17,9 +17,12 @@ std::int16_t StepWrap(std::int16_t value, std::int16_t max, std::int16_t min, st
 std::int16_t TogglePen(std::int16_t pen);
 
 // Runs the whole program on the installed process and returns its exit
-// status. Resets every piece of program state first, so tests can run it
-// again and again.
+// status. Resets every owner's state first (resetProgramState), so tests can
+// run it again and again.
 int runProgram();
+// The canvas, the IRC map, the rescue snapshot, the file channel, the host
+// faults, the stop and the console as at program start.
+void resetProgramState();
 
 // Whether the last run ended because the terminal went away (a hang-up, the
 // end of its input) rather than by the program's own end or the stop.

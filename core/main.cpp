@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/vt_terminal.h"
 #include "screen/console.h"
+#include "stop/stop.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/rescue.h"
+#include "platform/host_drive.h"
 #include "platform/process.h"
 #include "prompts/prompts.h"
 #include "screen/editor_screen.h"
 #include "screen/message.h"
+#include "stop/stop.h"
 
 namespace ircpaint {
 
@@ -61,12 +63,22 @@ void RunEditor() {
   }
 }
 
-int runProgram() {
+// Every owner's state as at program start, so that each run begins as the
+// first one did.
+void resetProgramState() {
   resetCanvas();
+  resetIrcColorMap();
+  resetRescue();
+  abandonFile();
+  platform::hostFaults().reset();
   resetStop();
   quitRequested = 0;
   lostTerminal = false;
   startConsole();
+}
+
+int runProgram() {
+  resetProgramState();
   try {
     try {
       RunEditor();

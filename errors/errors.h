@@ -1,43 +1,77 @@
-// The error table and the stop that ends the program on any detected error
-// and on the break key of line entry.
+// The error codes, their messages and the report line of an error: the
+// bottom of the program, below everything that can fail. The stop itself
+// (the close of the open file, the rescue, the report on the console) is
+// built above every layer that calls it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <source_location>
 #include <string>
+#include <string_view>
 
 namespace ircpaint {
 
+// Every error the program reports: name, code, message. The one list both
+// the codes and their messages come from.
+#define IRCPAINT_ERROR_TABLE(X)                      \
+  X(IllegalFunctionCall, 5, "Illegal function call") \
+  X(Overflow, 6, "Overflow")                         \
+  X(OutOfMemory, 7, "Out of memory")                 \
+  X(TypeMismatch, 13, "Type mismatch")               \
+  X(OutOfStringSpace, 14, "Out of string space")     \
+  X(DeviceFault, 25, "Device fault")                 \
+  X(FileNotFound, 53, "File not found")              \
+  X(FileAlreadyOpen, 55, "File already open")        \
+  X(DeviceIOError, 57, "Device I/O error")           \
+  X(DiskFull, 61, "Disk full")                       \
+  X(InputPastEndOfFile, 62, "Input past end of file") \
+  X(BadFileName, 64, "Bad file name")                \
+  X(TooManyFiles, 67, "Too many files")              \
+  X(DeviceUnavailable, 68, "Device unavailable")     \
+  X(PermissionDenied, 70, "Permission denied")       \
+  X(DiskNotReady, 71, "Disk not ready")              \
+  X(DiskMediaError, 72, "Disk-media error")          \
+  X(PathFileAccessError, 75, "Path/File access error") \
+  X(PathNotFound, 76, "Path not found")
+
 enum class ErrorCode : std::int16_t {
-  IllegalFunctionCall = 5,
-  Overflow = 6,
-  OutOfMemory = 7,
-  TypeMismatch = 13,
-  OutOfStringSpace = 14,
-  DeviceFault = 25,
-  FileNotFound = 53,
-  FileAlreadyOpen = 55,
-  DeviceIOError = 57,
-  DiskFull = 61,
-  InputPastEndOfFile = 62,
-  BadFileName = 64,
-  TooManyFiles = 67,
-  DeviceUnavailable = 68,
-  PermissionDenied = 70,
-  DiskNotReady = 71,
-  DiskMediaError = 72,
-  PathFileAccessError = 75,
-  PathNotFound = 76,
+#define IRCPAINT_ERROR_CODE(name, code, message) name = code,
+  IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_CODE)
+#undef IRCPAINT_ERROR_CODE
 };
 
-// The message of a code; "Unprintable error" for a code without one.
+// The message of a code.
+constexpr std::string_view errorText(ErrorCode code) {
+  switch (code) {
+#define IRCPAINT_ERROR_TEXT(name, number, message) \
+  case ErrorCode::name:                            \
+    return message;
+    IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_TEXT)
+#undef IRCPAINT_ERROR_TEXT
+  }
+  return "Unprintable error";
+}
+
+// The message of a code number; "Unprintable error" for a code without one.
 std::string errorMessage(int code);
 
+// Where in the program's code an error was found. Taken with the compiler's
+// builtins as a default argument, so it names the caller's line.
+struct SourceSite {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr SourceSite here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
+// The report line of an error at a site, without its line ends:
+// "Disk full in module IRCPAINT at address 0005:01A2".
+std::string reportLine(ErrorCode code, const SourceSite& site);
+
 // Ends the program with the report of the error. Never returns: once the
-// stop's work is done it throws ProgramEnd to the top of the program.
-[[noreturn]] void stopWithError(ErrorCode code,
-                                std::source_location site = std::source_location::current());
+// stop's work is done it throws ProgramEnd to the top of the program. Its
+// work is built in stop/, the layer above everything that calls it.
+[[noreturn]] void stopWithError(ErrorCode code, SourceSite site = SourceSite::here());
 
 // The break key during line entry: "*Break*" after the typed text, then the
 // same close, prompt and end as stopWithError.
@@ -48,19 +82,5 @@ std::string errorMessage(int code);
 struct ProgramEnd {
   int status = 0;
 };
-
-// The report line of an error at a site, without its line ends:
-// "Disk full in module IRCPAINT at address 0005:01A2".
-std::string reportLine(ErrorCode code, const std::source_location& site);
-
-// Ends the program because the terminal went away or the process was told to
-// end: the art is rescued, nothing is written to the terminal.
-void endOnTerminalGone();
-
-// The DOS path of the art file the stop kept, if it kept one.
-const std::optional<std::string>& rescuedArtPath();
-
-// Resets the stop's own state at program start.
-void resetStop();
 
 }  // namespace ircpaint

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen/console.h"
+#include "base/text.h"
 
 namespace ircpaint {
 

@@ -89,7 +89,7 @@ ErrorCode fileError(FileStep step, int err, std::string_view path) {
   return table->other;
 }
 
-void failFileStep(FileStep step, int err, std::string_view path, std::source_location site) {
+void failFileStep(FileStep step, int err, std::string_view path, SourceSite site) {
   stopWithError(fileError(step, err, path), site);
 }
 

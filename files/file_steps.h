@@ -3,11 +3,10 @@
 // that need it.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
 #include "errors/errors.h"
-#include "screen/console.h"
+#include "base/text.h"
 
 namespace ircpaint {
 
@@ -18,7 +17,7 @@ ErrorCode fileError(FileStep step, int err, std::string_view path);
 
 // Ends the program with the error of a host failure.
 [[noreturn]] void failFileStep(FileStep step, int err, std::string_view path,
-                               std::source_location site = std::source_location::current());
+                               SourceSite site = SourceSite::here());
 
 // Deletes every file that matches path (wildcards allowed): "File not
 // found" when none does, "Path/File access error" for a read-only one, "File

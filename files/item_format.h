@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "canvas/canvas.h"
-#include "screen/console.h"
+#include "base/text.h"
 
 namespace ircpaint {
 

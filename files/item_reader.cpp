@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace ircpaint {
 

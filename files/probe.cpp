@@ -5,7 +5,6 @@
 #include "files/file_steps.h"
 #include "files/files.h"
 #include "platform/interpreter.h"
-#include "prompts/prompts.h"
 
 namespace ircpaint {
 

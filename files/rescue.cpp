@@ -8,7 +8,7 @@
 #include "canvas/canvas.h"
 #include "files/item_format.h"
 #include "platform/host_drive.h"
-#include "prompts/prompts.h"
+#include "files/files.h"
 
 namespace ircpaint {
 
@@ -64,6 +64,8 @@ bool writeNew(const std::string& temp, const std::string& final, const std::stri
 }
 
 }  // namespace
+
+void resetRescue() { snapshot = Snapshot{}; }
 
 void takeArtSnapshot() {
   snapshot.taken = true;

@@ -7,6 +7,8 @@
 
 namespace ircpaint {
 
+// Program start: no snapshot, so nothing to rescue until a new art is made.
+void resetRescue();
 // Remembers the art as it is now (after a new art, a save and a load).
 void takeArtSnapshot();
 // When the art differs from the snapshot, writes it to the first free name

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "errors/errors.h"
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace ircpaint {
 

@@ -2,6 +2,7 @@
 #include "prompts/prompts.h"
 
 #include "canvas/canvas.h"
+#include "files/files.h"
 #include "prompts/line_entry.h"
 #include "screen/message.h"
 

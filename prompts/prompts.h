@@ -1,12 +1,9 @@
 // The art size prompts, the file-name prompt and the brush character prompt.
 #pragma once
 
-#include "screen/console.h"
+#include "base/text.h"
 
 namespace ircpaint {
-
-// The folder of every file the program makes, with its closing backslash.
-inline const Text artDirectory = "C:\\mirc\\";
 
 float AskArtWidth();
 float AskArtHeight();

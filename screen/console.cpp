@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/digits.h"
 #include "errors/errors.h"
 #include "platform/process.h"
 
@@ -255,24 +256,9 @@ std::size_t writePlain(const Text& format, std::size_t pos) {
   return pos;
 }
 
-// Digits of a number, "-" first when negative, no leading zeros.
-std::size_t formatDigits(std::int16_t value, char (&out)[8]) {
-  char reversed[8];
-  std::size_t n = 0;
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  do {
-    reversed[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::size_t length = 0;
-  if (value < 0) out[length++] = '-';
-  while (n > 0) out[length++] = reversed[--n];
-  return length;
-}
-
 void writeNumericField(std::int16_t value, std::size_t width) {
-  char digits[8];
-  const std::size_t length = formatDigits(value, digits);
+  const Digits digits = digitsOf(value);
+  const std::size_t length = digits.length;
   if (length <= width) {
     putBlanks(static_cast<int>(width - length));
   } else {
@@ -281,7 +267,7 @@ void writeNumericField(std::int16_t value, std::size_t width) {
     // more than four extra), so no digit is ever lost.
     putCode('%');
   }
-  putCodes(digits, length);
+  putCodes(digits.text, length);
 }
 
 void writeTextField(const Text& text, std::size_t width) {
@@ -352,11 +338,10 @@ void writeText(const Text& text, WriteEnding ending) {
 void writeNumber(std::int16_t value, WriteEnding ending) {
   // Sign position, digits, trailing blank, built without a heap text.
   char bytes[8];
-  char digits[8];
-  const std::size_t length = formatDigits(value, digits);
+  const Digits digits = digitsOf(value);
   std::size_t n = 0;
   if (value >= 0) bytes[n++] = ' ';
-  for (std::size_t i = 0; i < length; ++i) bytes[n++] = digits[i];
+  for (std::size_t i = 0; i < digits.length; ++i) bytes[n++] = digits.text[i];
   bytes[n++] = ' ';
   writeFitted(bytes, n);
   applyEnding(ending);
@@ -432,16 +417,6 @@ int cursorColumn() { return con.column; }
 void toggleFunctionKeyLine() { con.functionKeyLine = !con.functionKeyLine; }
 bool functionKeyLineOn() { return con.functionKeyLine; }
 
-Text numberText(std::int16_t value) {
-  char digits[8];
-  const std::size_t length = formatDigits(value, digits);
-  Text t;
-  if (value >= 0) t.push_back(' ');
-  t.append(digits, length);
-  t.push_back(' ');
-  return t;
-}
-
 void startConsole() {
   con = ConsoleState{};
   const Cell found{32, 7, 0, false};
@@ -466,7 +441,6 @@ void presentConsole() {
   con.cleared = false;
 }
 
-const platform::ScreenCells& consoleCells() { return con.cells; }
 int currentForeground() { return con.fore; }
 int currentBackground() { return con.back; }
 

@@ -9,16 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/terminal.h"
 
 namespace ircpaint {
-
-// A byte string; each byte is one code-page-437 character code 0..255.
-using Text = std::string;
-
-enum class WriteEnding { Stay, NewLine, NextZone };
-
-constexpr int ZoneWidth = 14;
 
 // An item of writeFormatted: a number or a text.
 using FormatItem = std::variant<std::int16_t, Text>;
@@ -43,9 +37,6 @@ int cursorColumn();
 void toggleFunctionKeyLine();
 bool functionKeyLineOn();
 
-// The number text: sign position, digits, one trailing blank (" 15 ", "-7 ").
-Text numberText(std::int16_t value);
-
 // The one-character text of a code 0..255; any other code is error 5.
 Text charText(std::int16_t code);
 // count copies of the first character of text; a negative count or an empty
@@ -59,7 +50,6 @@ void startConsole();
 void presentConsole();
 // The frame the terminal is asked to show (cells, cursor, pending bells).
 platform::Frame consoleFrame();
-const platform::ScreenCells& consoleCells();
 int currentForeground();
 int currentBackground();
 // Writes bytes as a teletype would: each character on its own (no fit

@@ -7,6 +7,7 @@
 
 #include "core/editor.h"
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "support/program_run.h"
 
 namespace ircpaint {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "screen/console.h"
 #include "support/program_run.h"
 
@@ -35,8 +36,8 @@ TEST(ErrorTable, EveryCodeHasItsMessage) {
 }
 
 TEST(ReportLine, NamesTheModuleAndTheSite) {
-  const auto here = std::source_location::current();
-  const auto there = std::source_location::current();
+  const auto here = SourceSite::here();
+  const auto there = SourceSite::here();
   const std::string line = reportLine(ErrorCode::DiskFull, here);
   EXPECT_TRUE(std::regex_match(line, std::regex("Disk full in module IRCPAINT at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << line;

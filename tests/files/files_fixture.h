@@ -8,6 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/rescue.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "files/channel.h"
 #include "platform/host_drive.h"
 #include "prompts/prompts.h"

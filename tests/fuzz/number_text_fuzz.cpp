@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "screen/console.h"
 #include "support/program_run.h"
 

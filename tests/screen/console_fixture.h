@@ -6,6 +6,7 @@
 #include <string>
 
 #include "errors/errors.h"
+#include "stop/stop.h"
 #include "screen/console.h"
 #include "support/program_run.h"
 

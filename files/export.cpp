@@ -4,6 +4,7 @@
 #include "canvas/canvas.h"
 #include "errors/errors.h"
 #include "files/channel.h"
+#include "files/irc_colors.h"
 #include "screen/message.h"
 
 namespace ircpaint {
@@ -11,8 +12,11 @@ namespace ircpaint {
 std::int16_t ircColorMap[16];
 
 void FillIrcColorMap() {
-  static constexpr std::int16_t map[16] = {1, 2, 3, 10, 4, 6, 5, 14, 15, 12, 9, 11, 13, 13, 8, 0};
-  for (int i = 0; i < 16; ++i) ircColorMap[i] = map[i];
+  for (std::size_t i = 0; i < ircColorTable.size(); ++i) ircColorMap[i] = ircColorTable[i];
+}
+
+void resetIrcColorMap() {
+  for (auto& code : ircColorMap) code = 0;
 }
 
 Text IrcColorCode(int n) { return n >= 0 && n <= 15 ? std::to_string(n) : Text(1, '0'); }

@@ -6,7 +6,7 @@
 // double, the way an extended-precision number unit would have done it.
 // Exact big-integer arithmetic keeps powers of ten from adding their own
 // rounding errors.
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 #include <algorithm>
 #include <cmath>

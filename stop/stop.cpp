@@ -1,8 +1,8 @@
-// The error stop: the report line, the close of the open file, the rescue of
-// unsaved art, the key prompt, and the end of the program.
-#include <array>
+// The error stop: the report on the console, the close of the open file, the
+// rescue of unsaved art, the key prompt, and the end of the program.
+#include "stop/stop.h"
+
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -15,50 +15,6 @@
 namespace ircpaint {
 
 namespace {
-
-struct ErrorText {
-  std::int16_t code;
-  const char* message;
-};
-
-constexpr std::array<ErrorText, 19> errorTable{{
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {25, "Device fault"},
-    {53, "File not found"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-}};
-
-constexpr std::string_view ModuleName = "IRCPAINT";
-
-// The first group of the address names the subsystem of the failing site.
-struct SiteArea {
-  std::string_view folder;
-  unsigned code;
-};
-constexpr std::array<SiteArea, 7> siteAreas{{
-    {"/core/", 1},
-    {"/canvas/", 2},
-    {"/screen/", 3},
-    {"/prompts/", 4},
-    {"/files/", 5},
-    {"/errors/", 6},
-    {"/platform/", 7},
-}};
 
 enum class StopPhase { Running, Reporting, Closing, Ending };
 
@@ -122,38 +78,7 @@ void closeOpenFile() {
 
 }  // namespace
 
-std::string errorMessage(int code) {
-  for (const auto& e : errorTable) {
-    if (e.code == code) return e.message;
-  }
-  return "Unprintable error";
-}
-
-std::string reportLine(ErrorCode code, const std::source_location& site) {
-  unsigned area = 0;
-  const std::string_view file = site.file_name();
-  std::size_t best = std::string_view::npos;
-  for (const auto& a : siteAreas) {
-    const std::size_t at = file.rfind(a.folder);
-    if (at != std::string_view::npos && (best == std::string_view::npos || at > best)) {
-      best = at;
-      area = a.code;
-    }
-  }
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", area & 0xFFFFu, site.line() & 0xFFFFu);
-  std::string line = errorMessage(static_cast<int>(code));
-  line += " in ";
-  line += "module ";
-  std::string module(ModuleName);
-  module.resize(8, ' ');
-  line += module;
-  line += " at address ";
-  line += address;
-  return line;
-}
-
-void stopWithError(ErrorCode code, std::source_location site) {
+void stopWithError(ErrorCode code, SourceSite site) {
   if (phase == StopPhase::Ending) throw ProgramEnd{0};
   const bool whileClosing = phase == StopPhase::Closing;
   phase = StopPhase::Reporting;

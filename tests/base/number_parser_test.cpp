@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "prompts/number_text.h"
+#include "base/number_parser.h"
 
 namespace ircpaint {
 namespace {

@@ -1,0 +1,21 @@
+// The small vocabulary every layer shares: the program's byte texts, the
+// endings of a write, and the text of a number as the program writes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ircpaint {
+
+// A byte string; each byte is one code-page-437 character code 0..255.
+using Text = std::string;
+
+enum class WriteEnding { Stay, NewLine, NextZone };
+
+// The width of a print zone, on the screen and in a file.
+constexpr int ZoneWidth = 14;
+
+// The number text: sign position, digits, one trailing blank (" 15 ", "-7 ").
+Text numberText(std::int16_t value);
+
+}  // namespace ircpaint

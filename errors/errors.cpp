@@ -1,0 +1,61 @@
+#include "errors/errors.h"
+
+#include <array>
+#include <cstdio>
+
+namespace ircpaint {
+
+namespace {
+
+constexpr std::string_view ModuleName = "IRCPAINT";
+
+// The first group of the address names the subsystem of the failing site.
+struct SiteArea {
+  std::string_view folder;
+  unsigned code;
+};
+constexpr std::array<SiteArea, 7> siteAreas{{
+    {"/core/", 1},
+    {"/canvas/", 2},
+    {"/screen/", 3},
+    {"/prompts/", 4},
+    {"/files/", 5},
+    {"/errors/", 6},
+    {"/platform/", 7},
+}};
+
+}  // namespace
+
+std::string errorMessage(int code) {
+#define IRCPAINT_ERROR_CASE(name, number, message) \
+  if (code == (number)) return message;
+  IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_CASE)
+#undef IRCPAINT_ERROR_CASE
+  return "Unprintable error";
+}
+
+std::string reportLine(ErrorCode code, const SourceSite& site) {
+  unsigned area = 0;
+  const std::string_view file = site.file;
+  std::size_t best = std::string_view::npos;
+  for (const auto& a : siteAreas) {
+    const std::size_t at = file.rfind(a.folder);
+    if (at != std::string_view::npos && (best == std::string_view::npos || at > best)) {
+      best = at;
+      area = a.code;
+    }
+  }
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", area & 0xFFFFu, site.line & 0xFFFFu);
+  std::string line(errorText(code));
+  line += " in ";
+  line += "module ";
+  std::string module(ModuleName);
+  module.resize(8, ' ');
+  line += module;
+  line += " at address ";
+  line += address;
+  return line;
+}
+
+}  // namespace ircpaint
