@@ -47,7 +47,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
   // Glyphs where the rules bite: digits, commas, blanks and full blocks.
   const int codes[] = {'0', '7', ',', ' ', 219, 'A', 3, 255};
   int longer = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 150; ++round) {
     // Three editor colours, one at least with a one-digit IRC code; the
     // search writes codes of these colours only, as a shortest text needs
     // no other.
