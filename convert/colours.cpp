@@ -32,7 +32,7 @@ int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shif
 }  // namespace
 
 int nearestBasicIrcColour(int irc) {
-  if (irc < 16) return irc;
+  if (irc < 16 || irc > 98) return irc & 15;
   const std::uint32_t want = IrcPalette[irc];
   int best = 0;
   long bestDistance = -1;

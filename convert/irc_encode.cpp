@@ -46,7 +46,7 @@ constexpr int StateCount = 2 * States * States;
 int stateOf(int comma, int fore, int back) { return (comma * States + fore) * States + back; }
 
 struct Costs {
-  int at[StateCount];
+  int at[StateCount] = {};
   std::vector<int> live;
   Costs() {
     for (int& c : at) c = Never;
@@ -85,7 +85,8 @@ class RowEncoder {
     // The cheapest end, then the codes back to the start.
     int best = Never, state = 0;
     for (const int s : now->live) {
-      if (now->at[s] < best || (now->at[s] == best && s < state)) best = now->at[s], state = s;
+      const int c = now->at[s];
+      if (c < best || (c == best && s < state)) best = c, state = s;
     }
     chosen_.resize(n);
     for (std::size_t i = n; i-- > 0;) {

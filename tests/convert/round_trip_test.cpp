@@ -79,7 +79,7 @@ TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
     if (i % 4 == 1) {
       // Mostly the codes a client acts on, digits and commas.
       for (int y = 1; y <= artHeight; ++y)
-        for (int x = 1; x <= artWidth; ++x) canvas.chr(x, y) = static_cast<std::int16_t>("\x03\x0f,15\r\n"[(x * 7 + y) % 7]);
+        for (int x = 1; x <= artWidth; ++x) canvas.chr(x, y) = static_cast<unsigned char>("\x03\x0f,15\r\n"[(x * 7 + y) % 7]);
     }
     const Art fromArt = convert::readArtFile(savedArt());
     const std::string exported = exportedArt();
