@@ -47,7 +47,7 @@ std::filesystem::path driveFolder() {
 }
 
 constexpr std::string_view Usage =
-    "Usage: ircpaint [--help | --version]\n"
+    "Usage: ircpaint [-h | --help | -V | --version]\n"
     "\n"
     "A full-screen editor for colour character art for IRC. It asks for the\n"
     "art's size (up to 70 x 15), then you paint with the numeric keypad:\n"
@@ -64,18 +64,27 @@ constexpr std::string_view Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The editor takes no arguments; these two answer without touching the
-  // terminal, and anything else is ignored.
+  // The editor takes no file or other argument; help and version answer
+  // without touching the terminal, anything else is a usage error.
+  bool optionsEnd = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
+    if (!optionsEnd && (arg == "--help" || arg == "-h")) {
       writeAll(STDOUT_FILENO, Usage);
       return 0;
     }
-    if (arg == "--version") {
+    if (!optionsEnd && (arg == "--version" || arg == "-V")) {
       writeAll(STDOUT_FILENO, "ircpaint " IRCPAINT_VERSION "\n");
       return 0;
     }
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
+    writeAll(STDERR_FILENO, std::string("ircpaint: ") + (option ? "unknown option '" : "unexpected argument '") +
+                                std::string(arg) + "'\nTry 'ircpaint --help' for more information.\n");
+    return 2;
   }
   // A closed pipe on standard output must not kill the program: the stop's
   // report is then simply lost, and the exit status stays 0.

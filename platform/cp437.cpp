@@ -44,8 +44,7 @@ constexpr char32_t table[256] = {
 struct Glyphs {
   std::array<std::string, 256> text;
   Glyphs() {
-    for (int c = 0; c < 256; ++c) text[c] = utf8(table[c]);
-    text[255] = std::string(1, ' ');
+    for (int c = 0; c < 256; ++c) text[c] = utf8(cp437ShownCharacter(static_cast<std::uint8_t>(c)));
   }
 };
 
@@ -78,6 +77,8 @@ std::string utf8(char32_t c) {
 }
 
 char32_t cp437ToUnicode(std::uint8_t code) { return table[code]; }
+
+char32_t cp437ShownCharacter(std::uint8_t code) { return code == 255 ? U' ' : table[code]; }
 
 std::string_view cp437Glyph(std::uint8_t code) { return glyphs().text[code]; }
 

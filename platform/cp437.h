@@ -12,6 +12,10 @@ namespace platform {
 // (1 is U+263A), U+2302 for 127, U+0020 for 0 and U+00A0 for 255.
 char32_t cp437ToUnicode(std::uint8_t code);
 
+// The character the screen shows for a code: 0 and 255 show as a plain
+// blank.
+char32_t cp437ShownCharacter(std::uint8_t code);
+
 // UTF-8 text of the glyph the screen shows for a code; 0 and 255 show as a
 // plain blank.
 std::string_view cp437Glyph(std::uint8_t code);

@@ -436,7 +436,16 @@ Step ss3Sequence(std::string_view s, bool resolve, int extraMods) {
   return done(used, pcKey(*id, mods));
 }
 
-Step escape(std::string_view s, bool resolve) {
+// A character outside ASCII, in UTF-8 or in the terminal's character set.
+Step character(std::string_view s, bool resolve, const Charset* charset) {
+  if (!charset) return utf8Character(s, resolve);
+  const Charset::Typed t = charset->typed(s, resolve);
+  if (t.more) return NeedMore;
+  if (t.code) return done(t.used, Key{*t.code, 0});
+  return done(t.used);
+}
+
+Step escape(std::string_view s, bool resolve, const Charset* charset) {
   if (s.size() == 1) return resolve ? done(1, Esc) : NeedMore;
   const auto c = static_cast<unsigned char>(s[1]);
   if (c == '[') return csiSequence(s, resolve, 0);
@@ -456,16 +465,16 @@ Step escape(std::string_view s, bool resolve) {
   }
   if (c < 0x80) return done(2, altKey(c));
   // Alt with a character outside ASCII: the PC has no such key.
-  const Step st = utf8Character(s.substr(1), resolve);
+  const Step st = character(s.substr(1), resolve, charset);
   if (st.more) return NeedMore;
   return done(st.used + 1);
 }
 
-Step decodeOne(std::string_view s, bool resolve) {
+Step decodeOne(std::string_view s, bool resolve, const Charset* charset) {
   const auto b = static_cast<unsigned char>(s[0]);
-  if (b == 0x1B) return escape(s, resolve);
+  if (b == 0x1B) return escape(s, resolve, charset);
   if (b < 0x80) return done(1, plainKey(b));
-  return utf8Character(s, resolve);
+  return character(s, resolve, charset);
 }
 
 }  // namespace
@@ -506,7 +515,7 @@ void KeyDecoder::decode(bool resolve) {
   const std::string_view all = pending_;
   std::size_t pos = 0;
   while (pos < all.size()) {
-    const Step st = decodeOne(all.substr(pos), resolve);
+    const Step st = decodeOne(all.substr(pos), resolve, charset_.get());
     if (st.more) break;
     if (st.key) keys_.push_back(*st.key);
     pos += st.used;

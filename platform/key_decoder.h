@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -24,11 +26,15 @@ namespace platform {
 // any other key both bytes are dropped; ESC ESC not followed by a sequence
 // is two Esc keys; unknown sequences are dropped whole.
 //
+// Characters outside ASCII come in UTF-8, or in the given character set.
+//
 // Times are any steady clock's, counted from any fixed point.
 class KeyDecoder {
  public:
   using Time = std::chrono::milliseconds;
   static constexpr Time EscapeTimeout{50};
+
+  explicit KeyDecoder(std::shared_ptr<const Charset> charset = nullptr) : charset_(std::move(charset)) {}
 
   // Bytes that arrived at `now`. Waiting bytes older than the timeout are
   // resolved before the new ones are read.
@@ -49,6 +55,7 @@ class KeyDecoder {
  private:
   void decode(bool resolve);
 
+  std::shared_ptr<const Charset> charset_;
   std::string pending_;
   Time lastByte_{0};
   std::deque<Key> keys_;

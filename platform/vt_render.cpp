@@ -57,6 +57,7 @@ void VtRenderer::invalidate() {
   positionKnown_ = false;
   attributesKnown_ = false;
   visibility_ = Visibility::Unknown;
+  characterSet_ = CharacterSet::Unknown;
 }
 
 int VtRenderer::visibleRows() const { return std::min(rows_, ScreenRows); }
@@ -150,6 +151,22 @@ void VtRenderer::appendStyle(int style, std::string& out) const {
   }
 }
 
+void VtRenderer::appendGlyph(std::uint8_t code, std::string& out) {
+  if (!options_.charset) {
+    out += cp437Glyph(code);
+    return;
+  }
+  // Line characters come from the line-drawing set, switched in and out
+  // with G0 as curses programs do.
+  const ShownGlyph& glyph = options_.charset->glyph(code);
+  const CharacterSet set = glyph.lineDrawing ? CharacterSet::LineDrawing : CharacterSet::Text;
+  if (set != characterSet_) {
+    out += glyph.lineDrawing ? "\x1b(0" : "\x1b(B";
+    characterSet_ = set;
+  }
+  out += glyph.bytes;
+}
+
 void VtRenderer::render(const Frame& frame, std::string& out) {
   const int rows = visibleRows();
   const int columns = visibleColumns();
@@ -201,7 +218,7 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
         hideForDrawing(out);
         moveTo(r, c, out);
         setAttributes(cell, out);
-        out += cp437Glyph(cell.ch);
+        appendGlyph(cell.ch, out);
         // With auto-wrap off the cursor sticks at the last column, but not
         // every terminal agrees where: go by an absolute move from there.
         if (c + 1 >= columns_) {
@@ -246,7 +263,9 @@ void VtRenderer::repaint(std::string& out) {
 }
 
 void VtRenderer::restoreBytes(int row, int column, std::string& out) const {
-  out += "\x1b[0m\x1b[";
+  out += "\x1b[0m";
+  if (options_.charset) out += "\x1b(B";
+  out += "\x1b[";
   appendNumber(std::clamp(row, 1, visibleRows()), out);
   out.push_back(';');
   appendNumber(std::clamp(column, 1, visibleColumns()), out);
@@ -263,6 +282,7 @@ void VtRenderer::restore(int row, int column, std::string& out) {
   column_ = std::clamp(column, 1, visibleColumns()) - 1;
   style_ = OwnStyle;
   visibility_ = Visibility::Visible;
+  characterSet_ = CharacterSet::Text;
 }
 
 }  // namespace platform

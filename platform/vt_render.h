@@ -2,8 +2,11 @@
 // what differs from what the terminal already shows.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -16,6 +19,8 @@ struct VtOptions {
   // Erasing fills with the current background colour, so a cleared screen
   // can be sent as one erase instead of every blank cell.
   bool eraseFillsColour = false;
+  // The terminal's character set when it is not UTF-8; null: UTF-8.
+  std::shared_ptr<const Charset> charset = nullptr;
 };
 
 class VtRenderer {
@@ -48,6 +53,8 @@ class VtRenderer {
 
  private:
   enum class Visibility { Unknown, Hidden, Visible };
+  // Which set the terminal's G0 holds (only with a charset).
+  enum class CharacterSet { Unknown, Text, LineDrawing };
   // Cursor styles as DECSCUSR numbers; 0: the terminal's own.
   static constexpr int OwnStyle = 0;
 
@@ -57,6 +64,7 @@ class VtRenderer {
   void appendForeground(int colour, std::string& out) const;
   void appendBackground(int colour, std::string& out) const;
   void appendStyle(int style, std::string& out) const;
+  void appendGlyph(std::uint8_t code, std::string& out);
   int visibleRows() const;
   int visibleColumns() const;
 
@@ -78,6 +86,7 @@ class VtRenderer {
   int back_ = 0;
   bool blink_ = false;
   Visibility visibility_ = Visibility::Unknown;
+  CharacterSet characterSet_ = CharacterSet::Unknown;
   int style_ = OwnStyle;
   // The last frame's cursor, for repaint.
   int frameRow_ = 1;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/key_decoder.h"
 #include "platform/vt_render.h"
 
@@ -240,7 +241,7 @@ constexpr int IdleMilliseconds = 10;
 class VtTerminal final : public Terminal {
  public:
   VtTerminal(int fd, VtOptions options, int rows, int columns)
-      : fd_(fd), raw_(rawModes(shared.saved)), renderer_(options, rows, columns) {
+      : fd_(fd), raw_(rawModes(shared.saved)), renderer_(options, rows, columns), decoder_(options.charset) {
     out_.reserve(1 << 16);
   }
 
@@ -575,6 +576,7 @@ std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
   options.trueColor = environmentSays("COLORTERM", {"truecolor", "24bit"});
   options.linuxConsole = environmentSays("TERM", {"linux"});
   options.eraseFillsColour = eraseFillsColour();
+  options.charset = localeCharset();
   int rows = 0;
   int columns = 0;
   readSize(fd, rows, columns);

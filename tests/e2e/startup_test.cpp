@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "support/pty_session.h"
 
 namespace {
 
@@ -29,6 +32,39 @@ Result runEditor(const std::string& environment, const std::string& arguments) {
   const int status = ::pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+TEST(Startup, ShortHelpAndVersionAnswerAsTheLongOnes) {
+  EXPECT_EQ(runEditor("", "-h").output, runEditor("", "--help").output);
+  EXPECT_EQ(runEditor("", "-V").output, runEditor("", "--version").output);
+}
+
+// Any other argument is refused on standard error before the terminal is
+// touched: nothing written to it, its settings exactly as they were.
+TEST(Startup, OtherArgumentsAreUsageErrorsThatLeaveTheTerminalAlone) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"pic.mrc"}, "ircpaint: unexpected argument 'pic.mrc'\n"},
+      {{"-x"}, "ircpaint: unknown option '-x'\n"},
+      {{"--verbose"}, "ircpaint: unknown option '--verbose'\n"},
+      {{"--", "--help"}, "ircpaint: unexpected argument '--help'\n"},
+      {{"pic.mrc", "--help"}, "ircpaint: unexpected argument 'pic.mrc'\n"},
+      {{""}, "ircpaint: unexpected argument ''\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing_support::PtyOptions o;
+    o.argv = {IRCPAINT_BINARY};
+    o.argv.insert(o.argv.end(), c.arguments.begin(), c.arguments.end());
+    testing_support::PtySession s(o);
+    EXPECT_EQ(s.waitForExit(), 2);
+    EXPECT_EQ(s.stderrBytes(), c.message + "Try 'ircpaint --help' for more information.\n");
+    EXPECT_EQ(s.output(), "") << "nothing goes to the terminal";
+    EXPECT_TRUE(s.termiosAsAtStart());
+  }
 }
 
 TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {

@@ -2,11 +2,18 @@
 //
 // The input is a run of records: a step byte (bit 7: the time only passes,
 // no bytes come; bits 0..6: milliseconds since the last record), then for a
-// push a length byte (0..63) and that many bytes.
+// push a length byte (0..63) and that many bytes. The same stream goes
+// through a decoder for UTF-8 and one for a character set with characters of
+// one and of two bytes.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/key_decoder.h"
 
@@ -14,14 +21,18 @@ namespace {
 
 using platform::KeyDecoder;
 
+std::shared_ptr<const platform::Charset> twoByteSet() {
+  static const auto set = std::make_shared<const platform::Charset>(
+      std::array<platform::ShownGlyph, 256>{},
+      std::vector<std::pair<std::string, std::uint8_t>>{{"\xE9", 130}, {"\x8E\xA1", 131}, {"\x8E\xA2", 132}});
+  return set;
+}
+
 void check(bool holds) {
   if (!holds) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  KeyDecoder d;
+void decode(KeyDecoder& d, const std::uint8_t* data, std::size_t size) {
   KeyDecoder::Time now{0};
   std::size_t pushed = 0;
   std::size_t taken = 0;
@@ -61,5 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(taken <= pushed);
   d.clear();
   check(!d.needsMore() && !d.hasKey());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  KeyDecoder utf8;
+  decode(utf8, data, size);
+  KeyDecoder charset(twoByteSet());
+  decode(charset, data, size);
   return 0;
 }

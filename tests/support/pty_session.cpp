@@ -149,9 +149,26 @@ int pcColour(const VTermScreen* screen, VTermColor colour) {
   return pcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
+// The fields of a termios that a program can change, as bytes to compare.
+std::string termiosBytes(const termios& t) {
+  std::string b;
+  auto add = [&b](const auto& field) { b.append(reinterpret_cast<const char*>(&field), sizeof field); };
+  add(t.c_iflag);
+  add(t.c_oflag);
+  add(t.c_cflag);
+  add(t.c_lflag);
+  add(t.c_cc);
+  const speed_t in = ::cfgetispeed(&t);
+  const speed_t out = ::cfgetospeed(&t);
+  add(in);
+  add(out);
+  return b;
+}
+
 }  // namespace
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(PtyOptions options)
+    : rows_(options.rows), columns_(options.columns), latin1_(options.latin1) {
   if (options.drive) {
     drive_ = options.drive;
   } else {
@@ -247,6 +264,7 @@ void PtySession::start(const PtyOptions& options) {
     startLflag_ = settings.c_lflag;
     startIflag_ = settings.c_iflag;
     startOflag_ = settings.c_oflag;
+    startTermios_ = termiosBytes(settings);
   }
 
   pid_ = ::fork();
@@ -298,7 +316,14 @@ void PtySession::readMaster() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n > 0) {
       output_.append(buffer, static_cast<std::size_t>(n));
-      vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+      if (latin1_) {
+        // libvterm knows no latin-1 of its own: it gets the same characters in UTF-8.
+        std::string text;
+        for (ssize_t i = 0; i < n; ++i) text += platform::utf8(static_cast<unsigned char>(buffer[i]));
+        vterm_input_write(vt_, text.data(), text.size());
+      } else {
+        vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -579,6 +604,12 @@ void PtySession::scanModes() {
     i = j + 1;
   }
   scanned_ = i;
+}
+
+bool PtySession::termiosAsAtStart() const {
+  termios now{};
+  if (!haveStartTermios_ || master_ < 0 || ::tcgetattr(master_, &now) != 0) return false;
+  return termiosBytes(now) == startTermios_;
 }
 
 std::string PtySession::restoreProblems() const {

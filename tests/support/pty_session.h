@@ -54,6 +54,9 @@ struct PtyOptions {
   // Standard output goes to a file instead of the terminal; /dev/tty and
   // standard input stay the terminal.
   bool redirectStdout = false;
+  // The terminal reads the program's bytes as ISO-8859-1 characters instead
+  // of UTF-8 (line drawing and the other sequences as before).
+  bool latin1 = false;
 };
 
 // One cell as the terminal shows it, colours as PC numbers 0..15.
@@ -139,6 +142,9 @@ class PtySession {
   // cursor hidden, auto-wrap left off, modes left on, terminal settings not
   // restored, colours not reset.
   std::string restoreProblems() const;
+  // The terminal's settings are exactly those it started with (all flags,
+  // the control characters and the speeds).
+  bool termiosAsAtStart() const;
 
   const TempDrive& drive() const { return *drive_; }
 
@@ -159,6 +165,7 @@ class PtySession {
   std::filesystem::path stderrPath_;
   int rows_ = 25;
   int columns_ = 80;
+  bool latin1_ = false;
   int master_ = -1;
   int pidfd_ = -1;
   pid_t pid_ = -1;
@@ -174,6 +181,7 @@ class PtySession {
   int cursorShape_ = 0;
   int bells_ = 0;
   bool haveStartTermios_ = false;
+  std::string startTermios_;
   unsigned startLflag_ = 0;
   unsigned startIflag_ = 0;
   unsigned startOflag_ = 0;
