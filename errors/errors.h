@@ -34,7 +34,7 @@ namespace ircpaint {
   X(PathNotFound, 76, "Path not found")
 
 enum class ErrorCode : std::int16_t {
-#define IRCPAINT_ERROR_CODE(name, code, message) name = code,
+#define IRCPAINT_ERROR_CODE(name, code, message) name = (code),
   IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_CODE)
 #undef IRCPAINT_ERROR_CODE
 };
