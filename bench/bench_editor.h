@@ -5,11 +5,11 @@
 #include "canvas/canvas.h"
 #include "core/editor.h"
 #include "errors/errors.h"
-#include "stop/stop.h"
 #include "files/files.h"
 #include "platform/process.h"
 #include "screen/console.h"
 #include "screen/editor_screen.h"
+#include "stop/stop.h"
 
 namespace bench_support {
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -25,13 +26,12 @@ struct Art {
 class BadInput : public std::runtime_error {
  public:
   BadInput(int line, int item, std::string_view itemWord, const std::string& what);
-  int line() const { return line_; }
-  int item() const { return item_; }
   const std::string& where() const { return where_; }
+  // The same place, its account of the fault carried on by more.
+  BadInput adding(const std::string& more) const { return BadInput(where_, what() + more); }
 
  private:
-  int line_;
-  int item_;
+  BadInput(std::string where, const std::string& what) : std::runtime_error(what), where_(std::move(where)) {}
   std::string where_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "convert/colours.h"
 #include "convert/convert.h"
-#include "convert/glyph_texts.h"
+#include "convert/writing.h"
 
 namespace ircpaint::convert {
 

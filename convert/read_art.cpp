@@ -9,8 +9,6 @@ namespace ircpaint::convert {
 
 BadInput::BadInput(int line, int item, std::string_view itemWord, const std::string& what)
     : std::runtime_error(what),
-      line_(line),
-      item_(item),
       where_("line " + std::to_string(line) + ", " + std::string(itemWord) + " " + std::to_string(item)) {}
 
 namespace {
@@ -67,9 +65,8 @@ Art readArtFile(std::string_view bytes) {
     // The editor reads an LF alone as part of a field, which shifts every
     // later item.
     if (bytes.find('\n') != std::string_view::npos && bytes.find("\r\n") == std::string_view::npos) {
-      throw BadInput(e.line(), e.item(), "item",
-                     std::string(e.what()) + "; the file's lines end in LF alone, not CR LF as the editor"
-                                             " writes them, which is the likely cause");
+      throw e.adding(
+          "; the file's lines end in LF alone, not CR LF as the editor writes them, which is the likely cause");
     }
     throw;
   }

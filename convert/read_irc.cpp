@@ -235,10 +235,9 @@ class IrcReader {
     }
     if (lineHasUnits) endLine();
     if (tooLarge_) {
-      throw BadInput(tooLarge_->line(), tooLarge_->item(), "cell",
-                     std::string(tooLarge_->what()) + ": the art is " + std::to_string(fullWidth_) + " x " +
-                         std::to_string(fullHeight_) + " cells, and an art holds at most " +
-                         std::to_string(MaxArtWidth) + " x " + std::to_string(MaxArtHeight));
+      throw tooLarge_->adding(": the art is " + std::to_string(fullWidth_) + " x " + std::to_string(fullHeight_) +
+                              " cells, and an art holds at most " + std::to_string(MaxArtWidth) + " x " +
+                              std::to_string(MaxArtHeight));
     }
   }
 

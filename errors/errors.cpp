@@ -28,7 +28,7 @@ constexpr std::array<SiteArea, 7> siteAreas{{
 
 std::string errorMessage(int code) {
 #define IRCPAINT_ERROR_CASE(name, number, message) \
-  if (code == (number)) return message;
+  if (code == (number)) return (message);
   IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_CASE)
 #undef IRCPAINT_ERROR_CASE
   return "Unprintable error";

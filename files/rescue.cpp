@@ -6,9 +6,9 @@
 #include <string>
 
 #include "canvas/canvas.h"
+#include "files/files.h"
 #include "files/item_format.h"
 #include "platform/host_drive.h"
-#include "files/files.h"
 
 namespace ircpaint {
 

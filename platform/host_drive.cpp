@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
 
@@ -49,32 +50,9 @@ int checkedHostName(std::string_view part, std::string& out) {
   return 0;
 }
 
-// Lenient UTF-8 decoding: a byte that does not start a valid sequence is a
+// Host names may hold any bytes: a byte that does not start a sequence is a
 // character of its own.
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (b >= 0xF8) extra = 0;
-    char32_t c = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
-    bool ok = i + extra < s.size() || extra == 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + k]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (n & 0x3F);
-    }
-    if (!ok) {
-      out += static_cast<char32_t>(b);
-      ++i;
-    } else {
-      out += c;
-      i += extra + 1;
-    }
-  }
-  return out;
-}
+std::u32string decode(std::string_view s) { return ircpaint::decodeUtf8(s, ircpaint::Utf8Rule::Lenient); }
 
 char32_t fold(char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 

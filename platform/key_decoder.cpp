@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 
@@ -25,7 +27,7 @@ constexpr int Meta = 8;
 // An xterm modifier parameter (2 = Shift, 3 = Alt, 5 = Ctrl, ...).
 int modifiers(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
 
-constexpr Key Esc{27, 1};
+constexpr Key Esc{27, scan::Esc};
 
 // PC scan codes of the cursor block: alone (Shift gives the same), with Ctrl,
 // with Alt; 0 where the PC has no such key.
@@ -33,17 +35,17 @@ struct NavScans {
   std::uint8_t plain, ctrl, alt;
 };
 constexpr std::array<NavScans, 11> navScans{{
-    {71, 119, 151},  // Home
-    {72, 141, 152},  // Up
-    {73, 132, 153},  // PgUp
-    {75, 115, 155},  // Left
-    {76, 143, 0},    // Center (keypad 5)
-    {77, 116, 157},  // Right
-    {79, 117, 159},  // End
-    {80, 145, 160},  // Down
-    {81, 118, 161},  // PgDn
-    {82, 146, 162},  // Ins
-    {83, 147, 163},  // Del
+    {scan::Home, scan::CtrlHome, scan::AltHome},
+    {scan::Up, scan::CtrlUp, scan::AltUp},
+    {scan::PgUp, scan::CtrlPgUp, scan::AltPgUp},
+    {scan::Left, scan::CtrlLeft, scan::AltLeft},
+    {scan::Center, scan::CtrlCenter, 0},
+    {scan::Right, scan::CtrlRight, scan::AltRight},
+    {scan::End, scan::CtrlEnd, scan::AltEnd},
+    {scan::Down, scan::CtrlDown, scan::AltDown},
+    {scan::PgDn, scan::CtrlPgDn, scan::AltPgDn},
+    {scan::Ins, scan::CtrlIns, scan::AltIns},
+    {scan::Del, scan::CtrlDel, scan::AltDel},
 }};
 
 std::optional<Key> extended(int scan) {
@@ -58,14 +60,14 @@ std::optional<Key> pcKey(Id id, int mods) {
   const bool alt = mods & (Alt | Meta);
   const bool shift = mods & Shift;
   const int n = static_cast<int>(id);
-  if (id == Id::BackTab) return Key{0, 15};
+  if (id == Id::BackTab) return Key{0, scan::Tab};
   if (id <= Id::Del) {
     const NavScans& s = navScans[static_cast<std::size_t>(n)];
     return extended(ctrl ? s.ctrl : alt ? s.alt : s.plain);
   }
   const int f = n - static_cast<int>(Id::F1);  // 0..11
-  if (f < 10) return extended((ctrl ? 94 : alt ? 104 : shift ? 84 : 59) + f);
-  return extended((ctrl ? 137 : alt ? 139 : shift ? 135 : 133) + (f - 10));
+  if (f < 10) return extended((ctrl ? scan::CtrlF1 : alt ? scan::AltF1 : shift ? scan::ShiftF1 : scan::F1) + f);
+  return extended((ctrl ? scan::CtrlF11 : alt ? scan::AltF11 : shift ? scan::ShiftF11 : scan::F11) + (f - 10));
 }
 
 // Scan codes of the ASCII characters on a US keyboard (0: none).
@@ -90,14 +92,14 @@ constexpr std::array<std::uint8_t, 128> asciiScan = [] {
 // one the Backspace key sends depends on the terminal.
 constexpr std::array<Key, 32> controlKeys = [] {
   std::array<Key, 32> a{};
-  a[0] = Key{0, 3};  // Ctrl+Space or Ctrl+2: the PC's Ctrl+2
+  a[0] = Key{0, scan::Ctrl2};  // Ctrl+Space or Ctrl+2: the PC's Ctrl+2
   for (int n = 1; n <= 26; ++n) {
     a[static_cast<std::size_t>(n)] = Key{static_cast<std::uint8_t>(n), asciiScan[static_cast<std::size_t>('a' + n - 1)]};
   }
-  a[8] = Key{8, 14};
-  a[9] = Key{9, 15};
-  a[10] = Key{10, 28};
-  a[13] = Key{13, 28};
+  a[8] = Key{8, scan::Backspace};
+  a[9] = Key{9, scan::Tab};
+  a[10] = Key{10, scan::Enter};
+  a[13] = Key{13, scan::Enter};
   a[27] = Esc;
   a[28] = Key{28, 43};
   a[29] = Key{29, 27};
@@ -118,8 +120,8 @@ constexpr std::array<std::uint8_t, 128> altScan = [] {
   const char* digitRow = "1234567890-=";
   const char* shiftedDigitRow = "!@#$%^&*()_+";
   for (int i = 0; digitRow[i]; ++i) {
-    a[static_cast<unsigned char>(digitRow[i])] = static_cast<std::uint8_t>(120 + i);
-    a[static_cast<unsigned char>(shiftedDigitRow[i])] = static_cast<std::uint8_t>(120 + i);
+    a[static_cast<unsigned char>(digitRow[i])] = static_cast<std::uint8_t>(scan::Alt1 + i);
+    a[static_cast<unsigned char>(shiftedDigitRow[i])] = static_cast<std::uint8_t>(scan::Alt1 + i);
   }
   const char* punctuation = "[];'`\\,./";
   const char* shiftedPunctuation = "{}:\"~|<>?";
@@ -128,10 +130,10 @@ constexpr std::array<std::uint8_t, 128> altScan = [] {
     a[static_cast<unsigned char>(punctuation[i])] = scan;
     a[static_cast<unsigned char>(shiftedPunctuation[i])] = scan;
   }
-  a[13] = 28;   // Alt+Enter
-  a[8] = 14;    // Alt+Backspace
-  a[127] = 14;
-  a[9] = 165;   // Alt+Tab
+  a[13] = scan::Enter;
+  a[8] = scan::Backspace;
+  a[127] = scan::Backspace;
+  a[9] = scan::AltTab;
   return a;
 }();
 
@@ -142,7 +144,7 @@ std::optional<Key> altKey(int c) {
 
 Key plainKey(unsigned char c) {
   if (c < 32) return controlKeys[c];
-  if (c == 127) return Key{8, 14};
+  if (c == 127) return Key{8, scan::Backspace};
   return Key{c, asciiScan[c]};
 }
 
@@ -155,18 +157,18 @@ std::optional<Key> characterKey(int cp, int mods) {
   switch (cp) {
     case 8:
     case 127:
-      if (ctrl) return Key{127, 14};
-      if (alt) return Key{0, 14};
-      return Key{8, 14};
+      if (ctrl) return Key{127, scan::Backspace};
+      if (alt) return Key{0, scan::Backspace};
+      return Key{8, scan::Backspace};
     case 13:
-      if (ctrl) return Key{10, 28};
-      if (alt) return Key{0, 28};
-      return Key{13, 28};
+      if (ctrl) return Key{10, scan::Enter};
+      if (alt) return Key{0, scan::Enter};
+      return Key{13, scan::Enter};
     case 9:
-      if (ctrl) return Key{0, 148};
-      if (alt) return Key{0, 165};
-      if (shift) return Key{0, 15};
-      return Key{9, 15};
+      if (ctrl) return Key{0, scan::CtrlTab};
+      if (alt) return Key{0, scan::AltTab};
+      if (shift) return Key{0, scan::Tab};
+      return Key{9, scan::Tab};
     case 27:
       if (alt) return Key{0, 1};
       return Esc;
@@ -332,25 +334,12 @@ Step overlong(std::string_view s, std::size_t i) {
 }
 
 Step utf8Character(std::string_view s, bool resolve) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0xC2 || b0 > 0xF4) return done(1);
-  const std::size_t length = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b0 == 0xE0) low = 0xA0;
-  if (b0 == 0xED) high = 0x9F;
-  if (b0 == 0xF0) low = 0x90;
-  if (b0 == 0xF4) high = 0x8F;
-  char32_t cp = b0 & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= s.size()) return resolve ? done(k) : NeedMore;
-    const auto b = static_cast<unsigned char>(s[k]);
-    const bool fits = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-    if (!fits) return done(k);
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (auto code = unicodeToCp437High(cp)) return done(length, Key{*code, 0});
-  return done(length);
+  using ircpaint::Utf8Status;
+  const ircpaint::Utf8Step u = ircpaint::decodeUtf8Step(s, ircpaint::Utf8Rule::Strict);
+  if (u.status == Utf8Status::Incomplete) return resolve ? done(u.length) : NeedMore;
+  if (u.status == Utf8Status::Invalid) return done(u.length);
+  if (auto code = unicodeToCp437High(u.code)) return done(u.length, Key{*code, 0});
+  return done(u.length);
 }
 
 // ESC [ ...; extraMods is Alt for rxvt's ESC-prefixed forms.

@@ -4,31 +4,15 @@
 #include <array>
 #include <cstring>
 
+#include "base/digits.h"
 #include "platform/cp437.h"
-#include "platform/palette.h"
+#include "platform/sgr.h"
 
 namespace platform {
 
 namespace {
 
-void appendNumber(int n, std::string& out) {
-  char digits[12];
-  int count = 0;
-  unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-void appendRgb(const Rgb& c, std::string& out) {
-  appendNumber(c.r, out);
-  out.push_back(';');
-  appendNumber(c.g, out);
-  out.push_back(';');
-  appendNumber(c.b, out);
-}
+void appendNumber(int n, std::string& out) { out += ircpaint::digitsOf(n < 0 ? 0 : n).view(); }
 
 }  // namespace
 
@@ -81,61 +65,14 @@ void VtRenderer::moveTo(int row, int column, std::string& out) {
   column_ = column;
 }
 
-void VtRenderer::appendForeground(int colour, std::string& out) const {
-  if (options_.trueColor) {
-    out += "38;2;";
-    appendRgb(VgaPalette[static_cast<std::size_t>(colour)], out);
-  } else {
-    appendNumber(sgrForeground(colour), out);
-  }
-}
-
-void VtRenderer::appendBackground(int colour, std::string& out) const {
-  if (options_.trueColor) {
-    out += "48;2;";
-    appendRgb(VgaPalette[static_cast<std::size_t>(colour)], out);
-  } else {
-    appendNumber(sgrBackground(colour), out);
-  }
-}
-
 void VtRenderer::setAttributes(const Cell& cell, std::string& out) {
-  const int fore = cell.fore & 15;
-  const int back = cell.back & 7;
-  const bool blink = cell.blink;
-  if (!attributesKnown_) {
-    out += "\x1b[0;";
-    appendForeground(fore, out);
-    out.push_back(';');
-    appendBackground(back, out);
-    if (blink) out += ";5";
-    out.push_back('m');
-  } else {
-    if (fore == fore_ && back == back_ && blink == blink_) return;
-    out += "\x1b[";
-    bool first = true;
-    auto separate = [&] {
-      if (!first) out.push_back(';');
-      first = false;
-    };
-    if (fore != fore_) {
-      separate();
-      appendForeground(fore, out);
-    }
-    if (back != back_) {
-      separate();
-      appendBackground(back, out);
-    }
-    if (blink != blink_) {
-      separate();
-      out += blink ? "5" : "25";
-    }
-    out.push_back('m');
-  }
+  const SgrColours to{cell.fore & 15, cell.back & 7, cell.blink};
+  const SgrColours from{fore_, back_, blink_};
+  appendColourChange(out, attributesKnown_ ? &from : nullptr, to, options_.trueColor);
   attributesKnown_ = true;
-  fore_ = fore;
-  back_ = back;
-  blink_ = blink;
+  fore_ = to.fore;
+  back_ = to.back;
+  blink_ = to.blink;
 }
 
 void VtRenderer::appendStyle(int style, std::string& out) const {

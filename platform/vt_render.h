@@ -61,8 +61,6 @@ class VtRenderer {
   void hideForDrawing(std::string& out);
   void moveTo(int row, int column, std::string& out);
   void setAttributes(const Cell& cell, std::string& out);
-  void appendForeground(int colour, std::string& out) const;
-  void appendBackground(int colour, std::string& out) const;
   void appendStyle(int style, std::string& out) const;
   void appendGlyph(std::uint8_t code, std::string& out);
   int visibleRows() const;

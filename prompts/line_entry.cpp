@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "errors/errors.h"
 #include "base/number_parser.h"
+#include "errors/errors.h"
+#include "platform/pc_keys.h"
+#include "platform/terminal.h"
 
 namespace ircpaint {
 
@@ -16,22 +18,11 @@ namespace {
 
 constexpr std::size_t MaxLineLength = 255;
 constexpr std::size_t MaxCollected = 16;
-constexpr int Columns = 80;
-constexpr int LastScrollRow = 24;
+constexpr int Columns = platform::ScreenColumns;
+// The last row of the scroll region: row 25 holds the function-key line.
+constexpr int LastScrollRow = platform::ScreenRows - 1;
 
-// Scan codes of the extended keys the editor knows.
-namespace scan {
-constexpr std::uint8_t Break = 0;
-constexpr std::uint8_t Home = 71;
-constexpr std::uint8_t Left = 75;
-constexpr std::uint8_t Right = 77;
-constexpr std::uint8_t End = 79;
-constexpr std::uint8_t Ins = 82;
-constexpr std::uint8_t Del = 83;
-constexpr std::uint8_t CtrlLeft = 115;
-constexpr std::uint8_t CtrlRight = 116;
-constexpr std::uint8_t CtrlEnd = 117;
-}  // namespace scan
+namespace scan = platform::scan;
 
 enum class Action {
   Type,  // a character key
@@ -56,20 +47,21 @@ enum class Action {
 };
 
 bool isBeepingScan(std::uint8_t s) {
-  return s == 3 || s == 15 ||                // Ctrl+2, Shift+Tab
-         (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||  // Alt+letter
-         s == 72 || s == 73 || s == 80 || s == 81 ||   // Up, PgUp, Down, PgDn
-         (s >= 84 && s <= 113) ||             // F1..F10 with Shift, Ctrl or Alt
-         s == 114 || s == 118 || s == 119 ||  // Ctrl+PrtSc, Ctrl+PgDn, Ctrl+Home
-         (s >= 120 && s <= 131) ||            // Alt with the digit row
-         s == 132 ||                          // Ctrl+PgUp
-         (s >= 135 && s <= 140);              // F11, F12 with Shift, Ctrl or Alt
+  using namespace platform::scan;
+  return s == Ctrl2 || s == Tab ||  // Ctrl+2, Shift+Tab
+         (s >= AltQ && s <= AltP) || (s >= AltA && s <= AltL) || (s >= AltZ && s <= AltM) ||
+         s == Up || s == PgUp || s == Down || s == PgDn ||
+         (s >= ShiftF1 && s <= AltF10) ||  // F1..F10 with Shift, Ctrl or Alt
+         s == CtrlPrtSc || s == CtrlPgDn || s == CtrlHome ||
+         (s >= Alt1 && s <= AltEquals) ||  // Alt with the digit row
+         s == CtrlPgUp ||
+         (s >= ShiftF11 && s <= AltF12);  // F11, F12 with Shift, Ctrl or Alt
 }
 
 Action actionOf(platform::Key key) {
   if (key.code == 0) {
     switch (key.scan) {
-      case scan::Break: return Action::Break;
+      case scan::CtrlBreak: return Action::Break;
       case scan::Home: return Action::Home;
       case scan::Left: return Action::Left;
       case scan::Right: return Action::Right;
@@ -373,8 +365,8 @@ std::size_t skipBlanks(const Text& line, std::size_t i) {
 // The answer to a refused line; the next entry row follows it.
 void refuseLine(NumberRefusal why) {
   writeText(Text(), WriteEnding::NewLine);
-  if (why == NumberRefusal::Overflow) writeText("Overflow", WriteEnding::NewLine);
-  if (why == NumberRefusal::TypeMismatch) writeText("Type mismatch", WriteEnding::NewLine);
+  if (why == NumberRefusal::Overflow) writeText(Text(errorText(ErrorCode::Overflow)), WriteEnding::NewLine);
+  if (why == NumberRefusal::TypeMismatch) writeText(Text(errorText(ErrorCode::TypeMismatch)), WriteEnding::NewLine);
   writeText("Redo from start", WriteEnding::NewLine);
 }
 

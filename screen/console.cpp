@@ -7,6 +7,7 @@
 
 #include "base/digits.h"
 #include "errors/errors.h"
+#include "platform/pc_keys.h"
 #include "platform/process.h"
 
 namespace ircpaint {
@@ -53,15 +54,16 @@ constexpr std::array<bool, 256> reportedScan = [] {
   auto range = [&a](int from, int to) {
     for (int s = from; s <= to; ++s) a[s] = true;
   };
-  range(3, 3);
-  range(15, 25);
-  range(30, 38);
-  range(44, 50);
-  range(59, 68);
-  range(71, 73);
-  range(75, 75);
-  range(77, 77);
-  range(79, 140);
+  using namespace platform::scan;
+  range(Ctrl2, Ctrl2);
+  range(Tab, AltP);
+  range(AltA, AltL);
+  range(AltZ, AltM);
+  range(F1, F10);
+  range(Home, PgUp);
+  range(Left, Left);
+  range(Right, Right);
+  range(End, AltF12);
   return a;
 }();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -174,9 +175,6 @@ bool pictureShown(const PtySession& s, const Picture& picture, const std::string
   return s.hasText(21, 1, position) && s.hasText(23, 20, "Brush is Up");
 }
 
-const char* const Palette[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
-                                 "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
-                                 "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
 constexpr int CellWidth = 9;
 constexpr int CellHeight = 18;
@@ -273,7 +271,7 @@ std::string svgOf(const PtySession& s) {
       if (back != 0) {
         out << "<rect x=\"" << (column - 1) * CellWidth << "\" y=\"" << (row - 1) * CellHeight
             << "\" width=\"" << (end - column + 1) * CellWidth << "\" height=\"" << CellHeight
-            << "\" fill=\"" << Palette[back & 15] << "\"/>\n";
+            << "\" fill=\"" << platform::vgaHex(back) << "\"/>\n";
       }
       column = end + 1;
     }
@@ -283,7 +281,7 @@ std::string svgOf(const PtySession& s) {
     const int top = (row - 1) * CellHeight;
     for (int column = 1; column <= Columns;) {
       const ShownCell c = s.cell(row, column);
-      const char* colour = Palette[c.fore & 15];
+      const char* colour = platform::vgaHex(c.fore);
       const int left = (column - 1) * CellWidth;
       Arms arms{};
       // Blanks, and glyphs in their own background colour, show nothing.
@@ -340,7 +338,7 @@ std::string svgOf(const PtySession& s) {
     head << "</defs>\n";
   }
   head << "<rect width=\"" << Columns * CellWidth << "\" height=\"" << Rows * CellHeight
-       << "\" fill=\"" << Palette[0] << "\"/>\n";
+       << "\" fill=\"" << platform::vgaHex(0) << "\"/>\n";
   return head.str() + out.str();
 }
 

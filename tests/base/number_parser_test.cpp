@@ -50,8 +50,8 @@ const NumberCase numberCases[] = {
     {"&H10000%", T::SingleReal, R::TypeMismatch, 0, 0},
     {"&H5 %", T::SingleReal, R::None, 5, 4},  // no blanks before a suffix of a radix number
     {"&8", T::SingleReal, R::None, 0, 1},     // 8 is no octal digit
-    // Left open: a prefix without digits reads as 0; digits beyond 32 bits
-    // push out the oldest, so the last 32 bits count.
+    // A prefix without digits reads as 0; digits beyond 32 bits push out
+    // the oldest, so the last 32 bits count.
     {"&H", T::SingleReal, R::None, 0, End},
     {"&H !", T::SingleReal, R::None, 0, 3},
     {"&O#", T::SingleReal, R::None, 0, End},

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "convert/convert.h"
 #include "files/files_fixture.h"
+#include "files/irc_colors.h"
 
 namespace ircpaint::convert_test {
 
@@ -23,23 +25,13 @@ struct IrcCell {
 // Decodes UTF-8; throws on a malformed sequence.
 inline std::vector<char32_t> decodeUtf8(const std::string& text) {
   std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (n < 0) throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
-    char32_t c = n == 0 ? b : b & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-      if (i + static_cast<std::size_t>(k) >= text.size() || (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) {
-        throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
-      }
-      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+  for (std::string_view rest = text; !rest.empty();) {
+    const Utf8Step step = decodeUtf8Step(rest, Utf8Rule::Strict);
+    if (step.status != Utf8Status::Character) {
+      throw std::runtime_error("bad UTF-8 at byte " + std::to_string(text.size() - rest.size()));
     }
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      throw std::runtime_error("bad UTF-8 at byte " + std::to_string(i));
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(n) + 1;
+    out.push_back(step.code);
+    rest.remove_prefix(step.length);
   }
   return out;
 }
@@ -134,7 +126,7 @@ inline std::size_t lineCount(const std::string& text) {
 }
 
 // The IRC code an editor colour exports as.
-inline int ircOfFore(int fore) { return ircColorMap[(fore >= 16 ? fore - 16 : fore) & 15]; }
-inline int ircOfBack(int back) { return ircColorMap[back & 15]; }
+inline int ircOfFore(int fore) { return ircColorTable[static_cast<std::size_t>((fore >= 16 ? fore - 16 : fore) & 15)]; }
+inline int ircOfBack(int back) { return ircColorTable[static_cast<std::size_t>(back & 15)]; }
 
 }  // namespace ircpaint::convert_test

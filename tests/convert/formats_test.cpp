@@ -94,7 +94,6 @@ TEST(ConvertFormats, AFileNameThatIsNotUtf8StillGivesAValidDocument) {
 }
 
 TEST(ConvertFormats, IrcOfEveryCodeReadsBackByAClientsRules) {
-  FillIrcColorMap();
   const Art art = everyCode();
   const auto lines = parseIrc(convert::toIrc(art));
   ASSERT_EQ(lines.size(), 4u);

@@ -8,13 +8,13 @@
 
 #include "canvas/canvas.h"
 #include "errors/errors.h"
-#include "stop/stop.h"
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/rescue.h"
 #include "platform/host_drive.h"
 #include "prompts/prompts.h"
 #include "screen/console.h"
+#include "stop/stop.h"
 #include "support/program_run.h"
 
 namespace ircpaint {

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "errors/errors.h"
-#include "stop/stop.h"
 #include "files/channel.h"
+#include "files/files.h"
 #include "platform/host_drive.h"
-#include "prompts/prompts.h"
 #include "screen/console.h"
+#include "stop/stop.h"
 #include "support/program_run.h"
 
 namespace fuzzing {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "stop/stop.h"
 #include "screen/console.h"
+#include "stop/stop.h"
 #include "support/program_run.h"
 
 namespace ircpaint {

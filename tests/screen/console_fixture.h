@@ -6,8 +6,8 @@
 #include <string>
 
 #include "errors/errors.h"
-#include "stop/stop.h"
 #include "screen/console.h"
+#include "stop/stop.h"
 #include "support/program_run.h"
 
 namespace ircpaint {

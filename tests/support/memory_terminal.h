@@ -8,35 +8,36 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal.h"
 
 namespace testing_support {
 
 // PC keys by name, for scripts.
 namespace keys {
-constexpr platform::Key Enter{13, 28};
-constexpr platform::Key Esc{27, 1};
-constexpr platform::Key Backspace{8, 14};
-constexpr platform::Key CtrlBackspace{127, 14};
-constexpr platform::Key Tab{9, 15};
-constexpr platform::Key ShiftTab{0, 15};
-constexpr platform::Key CtrlBreak{0, 0};
-constexpr platform::Key Home{0, 71};
-constexpr platform::Key Up{0, 72};
-constexpr platform::Key PgUp{0, 73};
-constexpr platform::Key Left{0, 75};
-constexpr platform::Key Right{0, 77};
-constexpr platform::Key End{0, 79};
-constexpr platform::Key Down{0, 80};
-constexpr platform::Key PgDn{0, 81};
-constexpr platform::Key Ins{0, 82};
-constexpr platform::Key Del{0, 83};
-constexpr platform::Key F1{0, 59};
-constexpr platform::Key CtrlLeft{0, 115};
-constexpr platform::Key CtrlRight{0, 116};
-constexpr platform::Key CtrlEnd{0, 117};
-constexpr platform::Key CtrlHome{0, 119};
-constexpr platform::Key Ctrl2{0, 3};
+constexpr platform::Key Enter{13, platform::scan::Enter};
+constexpr platform::Key Esc{27, platform::scan::Esc};
+constexpr platform::Key Backspace{8, platform::scan::Backspace};
+constexpr platform::Key CtrlBackspace{127, platform::scan::Backspace};
+constexpr platform::Key Tab{9, platform::scan::Tab};
+constexpr platform::Key ShiftTab{0, platform::scan::Tab};
+constexpr platform::Key CtrlBreak{0, platform::scan::CtrlBreak};
+constexpr platform::Key Home{0, platform::scan::Home};
+constexpr platform::Key Up{0, platform::scan::Up};
+constexpr platform::Key PgUp{0, platform::scan::PgUp};
+constexpr platform::Key Left{0, platform::scan::Left};
+constexpr platform::Key Right{0, platform::scan::Right};
+constexpr platform::Key End{0, platform::scan::End};
+constexpr platform::Key Down{0, platform::scan::Down};
+constexpr platform::Key PgDn{0, platform::scan::PgDn};
+constexpr platform::Key Ins{0, platform::scan::Ins};
+constexpr platform::Key Del{0, platform::scan::Del};
+constexpr platform::Key F1{0, platform::scan::F1};
+constexpr platform::Key CtrlLeft{0, platform::scan::CtrlLeft};
+constexpr platform::Key CtrlRight{0, platform::scan::CtrlRight};
+constexpr platform::Key CtrlEnd{0, platform::scan::CtrlEnd};
+constexpr platform::Key CtrlHome{0, platform::scan::CtrlHome};
+constexpr platform::Key Ctrl2{0, platform::scan::Ctrl2};
 // Ctrl with a letter: code 1..26.
 constexpr platform::Key ctrl(char letter) {
   return platform::Key{static_cast<std::uint8_t>(letter - 'a' + 1), 0};

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 
 extern char** environ;
@@ -61,20 +62,7 @@ const char hexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-std::u32string decodeUtf8(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    ++i;
-    for (; extra > 0 && i < s.size(); --extra, ++i) {
-      c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    }
-    out.push_back(c);
-  }
-  return out;
-}
+std::u32string decodeUtf8(std::string_view s) { return ircpaint::decodeUtf8(s, ircpaint::Utf8Rule::Lenient); }
 
 int pcColourOfAnsi(int index) {
   if (index < 0 || index > 15) return -1;

@@ -1,0 +1,355 @@
+// Converted art through a real IRC server to a real client: ngircd on a
+// loopback port, irssi in a pseudo-terminal sending the art with
+// "/exec -o cat FILE", and a socket client of the test's own in the channel
+// that reads the messages back into cells.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "convert/convert_support.h"
+#include "outside_program.h"
+#include "platform/cp437.h"
+#include "support/program_run.h"
+#include "support/pty_session.h"
+
+namespace ircpaint {
+namespace {
+
+using convert::Art;
+using namespace convert_test;
+using Clock = std::chrono::steady_clock;
+
+// Machines are shared and slow at times: every wait has a long deadline.
+constexpr std::chrono::seconds Deadline{60};
+
+// One IRC connection, read a line at a time.
+class IrcClient {
+ public:
+  explicit IrcClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~IrcClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  IrcClient(const IrcClient&) = delete;
+  IrcClient& operator=(const IrcClient&) = delete;
+
+  bool connected() const { return connected_; }
+  void send(const std::string& line) {
+    const std::string bytes = line + "\r\n";
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // The next line from the server without its line end, answering PINGs on
+  // the way; nullopt when nothing comes within the wait.
+  std::optional<std::string> line(std::chrono::milliseconds wait) {
+    const auto end = Clock::now() + wait;
+    for (;;) {
+      const std::size_t at = buffer_.find("\r\n");
+      if (at != std::string::npos) {
+        std::string l = buffer_.substr(0, at);
+        buffer_.erase(0, at + 2);
+        if (l.rfind("PING ", 0) == 0) {
+          send("PONG " + l.substr(5));
+          continue;
+        }
+        return l;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  // Reads lines until one holds the text; the other lines go to `seen`.
+  bool waitFor(const std::string& text, std::chrono::seconds deadline, std::vector<std::string>* seen = nullptr,
+               const std::function<void()>& meanwhile = {}) {
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+      if (meanwhile) meanwhile();
+      const auto l = line(std::chrono::milliseconds(50));
+      if (!l) continue;
+      if (seen) seen->push_back(*l);
+      if (l->find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string buffer_;
+};
+
+// What the channel must show for a cell: a blank shows only its background
+// and a full block only its foreground, so their other colour is free.
+void expectCellsMatch(const Art& art, int y, const std::vector<IrcCell>& got) {
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(art.width)) << "row " << y;
+  Art a = art;
+  for (int x = 1; x <= art.width; ++x) {
+    const IrcCell& cell = got[static_cast<std::size_t>(x - 1)];
+    const int ch = a.cells.chr(x, y) & 255;
+    const char32_t glyph = platform::cp437ToUnicode(static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(cell.ch, glyph) << "cell " << x << "," << y;
+    if (glyph != U' ' && glyph != U'\u00A0') {
+      EXPECT_EQ(cell.fore, ircOfFore(a.cells.fore(x, y))) << "fore of " << x << "," << y;
+    }
+    if (ch != 219) {
+      EXPECT_EQ(cell.back, ircOfBack(a.cells.back(x, y))) << "back of " << x << "," << y;
+    }
+  }
+}
+
+// Art of many colours and many kinds of characters: letters, digits and
+// commas right after colour codes, ♥ and ☼ (codes 3 and 15), blocks, shades
+// and frame lines, blinking fores, a background of every colour.
+Art colourfulArt(int width, int height, std::uint32_t seed) {
+  static const int pool[] = {'A', 'z', '7', '0', ',', ' ', '_', 3, 15, 219, 220, 223, 176, 177, 178, 201, 205, 186, 196, 179, 255, 1, 2, 22};
+  Art art;
+  art.width = static_cast<std::int16_t>(width);
+  art.height = static_cast<std::int16_t>(height);
+  std::uint32_t state = seed;
+  auto next = [&state](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  int fore = 0, back = 0;
+  for (int y = 1; y <= height; ++y) {
+    for (int x = 1; x <= width; ++x) {
+      if ((x - 1) % 3 == 0) {
+        fore = static_cast<int>(next(32));
+        back = static_cast<int>(next(16));
+      }
+      art.cells.fore(x, y) = static_cast<std::int16_t>(fore);
+      art.cells.back(x, y) = static_cast<std::int16_t>(back);
+      art.cells.chr(x, y) = static_cast<std::int16_t>(pool[next(std::size(pool))]);
+    }
+  }
+  return art;
+}
+
+Art smallArt() {
+  Art art;
+  art.width = 5;
+  art.height = 2;
+  const char* rows[] = {"Hi, 7", "\xDB\xB0\xCD\xBA\x03"};
+  for (int y = 1; y <= 2; ++y) {
+    for (int x = 1; x <= 5; ++x) {
+      art.cells.fore(x, y) = static_cast<std::int16_t>(x + y * 3);
+      art.cells.back(x, y) = static_cast<std::int16_t>(x * 2);
+      art.cells.chr(x, y) = static_cast<std::uint8_t>(rows[y - 1][x - 1]);
+    }
+  }
+  return art;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ConvertRealChannel : public FilesTest {
+ protected:
+  // The art as an artist makes it: saved by the editor, then converted by
+  // the command.
+  std::string convertedArt(const Art& art, const std::string& name) {
+    artWidth = art.width;
+    artHeight = art.height;
+    for (int y = 1; y <= art.height; ++y) {
+      for (int x = 1; x <= art.width; ++x) {
+        Art a = art;
+        canvas.fore(x, y) = a.cells.fore(x, y);
+        canvas.back(x, y) = a.cells.back(x, y);
+        canvas.chr(x, y) = a.cells.chr(x, y);
+      }
+    }
+    SaveArt(path(name + ".mrc"));
+    const Converted irc = runConvert({"--to", "irc", (run.drive.mirc() / (name + ".mrc")).string()});
+    EXPECT_EQ(irc.status, 0) << irc.err;
+    return irc.out;
+  }
+
+  // Whether the programs are there; a missing one fails the test on CI.
+  bool installed(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (!findProgram(name)) {
+        if (programsRequired()) ADD_FAILURE() << name << " is not installed; tools/test-all installs it";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::filesystem::path dir() const { return run.drive.root(); }
+
+  // The server: loopback only, in the foreground, its files in the test's
+  // folder; no PAM, ident or DNS lookups, and no penalty for the art's burst
+  // of lines. Then the test's own client, in the channel.
+  void startServerAndWatcher() {
+    port_ = freeLoopbackPort();
+    {
+      std::ofstream conf(dir() / "ngircd.conf");
+      conf << "[Global]\nName = irc.test\nInfo = ircpaint test server\nListen = 127.0.0.1\nPorts = " << port_
+           << "\nMotdPhrase = \"test\"\nPidFile = " << (dir() / "ngircd.pid").string()
+           << "\nHelpFile = " << (dir() / "help.txt").string()
+           << "\n[Limits]\nMaxPenaltyTime = 0\nMaxConnectionsIP = 0\n[Options]\nPAM = no\nIdent = no\nDNS = no\n";
+    }
+    std::ofstream(dir() / "help.txt") << "no help\n";
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{findProgram("ngircd")->string(), "--nodaemon", "--config", (dir() / "ngircd.conf").string()},
+        std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir().string()}, dir() / "ngircd.log");
+    for (const auto end = Clock::now() + Deadline; Clock::now() < end && server_->running();) {
+      watcher_ = std::make_unique<IrcClient>(port_);
+      if (watcher_->connected()) break;
+      watcher_.reset();
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, 50);  // the server is still starting: try again soon
+    }
+    ASSERT_TRUE(watcher_) << "ngircd does not listen:\n" << readFile(dir() / "ngircd.log");
+    watcher_->send("NICK watcher");
+    watcher_->send("USER watcher 0 * :watcher");
+    ASSERT_TRUE(watcher_->waitFor(" 001 ", Deadline)) << readFile(dir() / "ngircd.log");
+    watcher_->send("JOIN #art");
+    ASSERT_TRUE(watcher_->waitFor(" 366 ", Deadline));
+  }
+
+  void TearDown() override {
+    watcher_.reset();
+    server_.reset();  // kills the server
+    FilesTest::TearDown();
+  }
+
+  // Each art, converted, goes out through `send` (given its file) and must
+  // come to the watcher from `nick`, one message a row, cell for cell.
+  void expectArtArrives(const std::string& nick, const std::function<void(const std::filesystem::path&)>& send,
+                        const std::function<void()>& meanwhile, const std::function<std::string()>& screen) {
+    const struct {
+      const char* name;
+      Art art;
+    } cases[] = {{"small", smallArt()}, {"wide", colourfulArt(70, 15, 15)}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::filesystem::path file = dir() / (std::string(c.name) + ".irc");
+      std::ofstream(file, std::ios::binary) << convertedArt(c.art, c.name);
+      send(file);
+      std::vector<std::string> rows;
+      const std::string from = ":" + nick + "!";
+      const std::string prefix = "PRIVMSG #art :";
+      for (const auto end = Clock::now() + Deadline; static_cast<int>(rows.size()) < c.art.height && Clock::now() < end;) {
+        meanwhile();
+        const auto l = watcher_->line(std::chrono::milliseconds(50));
+        const std::size_t at = l ? l->find(prefix) : std::string::npos;
+        if (at != std::string::npos && l->rfind(from, 0) == 0) rows.push_back(l->substr(at + prefix.size()));
+      }
+      ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.art.height)) << screen();
+      for (int y = 1; y <= c.art.height; ++y) {
+        const auto lines = parseIrc(rows[static_cast<std::size_t>(y - 1)]);
+        ASSERT_EQ(lines.size(), 1u);
+        expectCellsMatch(c.art, y, lines[0]);
+      }
+    }
+  }
+
+  int port_ = 0;
+  std::unique_ptr<Child> server_;
+  std::unique_ptr<IrcClient> watcher_;
+};
+
+#define SKIP_WITHOUT(...)                                                                  \
+  if (!installed({__VA_ARGS__})) {                                                         \
+    if (HasFailure()) return;                                                              \
+    GTEST_SKIP() << "a program of the test is not installed (tools/test-all installs it)"; \
+  }
+
+TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  // irssi with a home of its own and no queue for its lines.
+  std::filesystem::create_directories(dir() / "irssi");
+  std::ofstream(dir() / "irssi" / "config")
+      << "settings = {\n  core = { real_name = \"sender\"; user_name = \"sender\"; nick = \"sender\"; };\n"
+         "  \"irc/core\" = { cmd_queue_speed = \"0\"; cmds_max_at_once = \"1000\"; };\n"
+         "  \"fe-common/core\" = { autolog = \"no\"; };\n};\n";
+  testing_support::PtyOptions options;
+  options.argv = {findProgram("irssi")->string(), "--home=" + (dir() / "irssi").string(), "--connect=127.0.0.1",
+                  "--port=" + std::to_string(port_), "--nick=sender"};
+  options.rows = 30;
+  options.columns = 100;
+  options.environment = {{"HOME", dir().string()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  testing_support::PtySession client(options);
+  // irssi takes commands for the server once the server has welcomed it.
+  ASSERT_TRUE(client.waitFor(
+      "the server's welcome",
+      [](const testing_support::PtySession& s) {
+        for (int row = 1; row <= s.rows(); ++row) {
+          if (s.rowText(row).find("Welcome to the Internet Relay Network") != std::string::npos) return true;
+        }
+        return false;
+      },
+      Deadline));
+  client.type("/join #art\r");
+  const auto pump = [&client] { client.pumpWaiting(); };
+  ASSERT_TRUE(watcher_->waitFor(":sender!", Deadline, nullptr, pump)) << client.dump();
+  expectArtArrives(
+      "sender", [&client](const std::filesystem::path& file) { client.type("/exec -o cat " + file.string() + "\r"); },
+      pump, [&client] { return client.dump(); });
+}
+
+TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "weechat-headless");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  // WeeChat without a terminal, its home in the test's folder, no scripts
+  // and no anti-flood delay, joining the channel on its own.
+  const std::filesystem::path home = dir() / "weechat";
+  std::filesystem::create_directories(home);
+  const std::string commands = "/server add test 127.0.0.1/" + std::to_string(port_) +
+                               "; /set irc.server.test.nicks weesender; /set irc.server.test.autojoin #art"
+                               "; /set irc.server_default.anti_flood_prio_high 0"
+                               "; /set irc.server_default.anti_flood_prio_low 0; /connect test";
+  const char* pathVariable = std::getenv("PATH");
+  Child weechat({findProgram("weechat-headless")->string(), "--dir", home.string(), "--no-script", "-r", commands},
+                {"PATH=" + std::string(pathVariable ? pathVariable : "/usr/bin:/bin"), "HOME=" + dir().string(),
+                 "LANG=C.UTF-8"},
+                dir() / "weechat.out");
+  const auto log = [&] { return readFile(home / "weechat.log"); };
+  ASSERT_TRUE(watcher_->waitFor(":weesender!", Deadline)) << log();
+  // Commands go to WeeChat through its FIFO, as to a buffer's input line.
+  std::filesystem::path fifo;
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    if (entry.path().filename().string().rfind("weechat_fifo_", 0) == 0) fifo = entry.path();
+  }
+  ASSERT_FALSE(fifo.empty()) << "WeeChat made no FIFO:\n" << log();
+  expectArtArrives(
+      "weesender",
+      [&](const std::filesystem::path& file) {
+        // Without waiting: a WeeChat that has gone fails the test instead of hanging it.
+        const std::string command = "irc.test.#art */exec -o cat " + file.string() + "\n";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
+        EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
+        ::close(fd);
+      },
+      [] {}, log);
+}
+}  // namespace
+}  // namespace ircpaint

@@ -1,0 +1,2 @@
+// A screen file that reaches up into files/: the layer check must refuse it.
+#include "files/files.h"
