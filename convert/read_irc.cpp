@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "platform/cp437.h"
@@ -57,19 +58,10 @@ const std::unordered_map<char32_t, int>& codesOfGlyphs() {
 
 // One UTF-8 character at i, or -1 where the bytes are no UTF-8.
 char32_t decodeAt(std::string_view text, std::size_t& i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  const int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (n < 0 || i + static_cast<std::size_t>(n) >= text.size()) return static_cast<char32_t>(-1);
-  char32_t c = n == 0 ? b : b & (0x3F >> n);
-  for (int k = 1; k <= n; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return static_cast<char32_t>(-1);
-    c = (c << 6) | (next & 0x3F);
-  }
-  const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-  if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return static_cast<char32_t>(-1);
-  i += static_cast<std::size_t>(n) + 1;
-  return c;
+  const Utf8Step step = decodeUtf8Step(text.substr(i), Utf8Rule::Strict);
+  if (step.status != Utf8Status::Character) return static_cast<char32_t>(-1);
+  i += step.length;
+  return step.code;
 }
 
 bool utf8Above127(std::string_view text) {

@@ -191,6 +191,17 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, want);
   // An art file read as an export is only text: it converts, differently.
   EXPECT_NE(runConvert({"--from", "txt", file("art.mrc")}).out, want);
+
+  // UTF-8 by a guess and by --from irc, code-page-437 bytes by --from txt.
+  const std::string utf8 = "\x03" "4,2\u2665\r\n";
+  run.drive.write("heart.irc", utf8);
+  const Converted heart = runConvert({"--to", "mrc", file("heart.irc")});
+  EXPECT_NE(heart.out.find(" 4             1             3 \r\n"), std::string::npos) << heart.out;
+  const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
+  EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
+  const Converted bad = runConvert({"--from", "irc", "-"}, "AB\xFF\r\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "ircpaint-convert: standard input: line 1, column 3: the bytes are no UTF-8\n");
 }
 
 TEST_F(Command, WritesOutputWholeAndReplacesAnOldFile) {
