@@ -1,6 +1,7 @@
 // The real editor on a pseudo-terminal: how long a key takes to show on the
-// screen, how much processor the unpaced main loop takes while nobody types,
-// and how much memory a session of painting and file commands needs.
+// screen, how much processor and how many wake-ups the editor takes while
+// nobody types, and how much memory a session of painting and file commands
+// needs.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -128,8 +129,9 @@ long long scheduledNanoseconds(pid_t pid) {
   return ns;
 }
 
-// A "Vm...:" line of /proc/<pid>/status, in KiB.
-long statusKib(pid_t pid, std::string_view field) {
+// The number of a "Name:" line of /proc/<pid>/status (KiB for the "Vm"
+// lines).
+long statusNumber(pid_t pid, std::string_view field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(field, 0) == 0 && line.size() > field.size() && line[field.size()] == ':') {
@@ -178,18 +180,57 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToScreenLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// Processor time of the editor's main loop over 5 s without a key, as a
-// percentage of one core; the terminal is drained meanwhile.
-void BM_IdleProcessorUse(benchmark::State& state) {
+// Where the editor waits for a key while nobody types.
+enum class IdlePlace { Editor, Greeting, Message, ErrorStop };
+
+bool reachIdlePlace(PtySession& s, IdlePlace place) {
+  switch (place) {
+    case IdlePlace::Greeting:
+      return s.waitForText(12, 26, "Please be sure NumLock is on!");
+    case IdlePlace::Editor:
+      return startEditor(s);
+    case IdlePlace::Message:
+      if (!startEditor(s)) return false;
+      s.type("#");
+      if (!s.waitForText(1, 1, "Enter File Name for use in mIRC")) return false;
+      s.type("IDLE\r");
+      return s.waitForRowContaining(12, "Use command /play ");
+    case IdlePlace::ErrorStop:
+      // A file name the file system refuses: the stop waits for a key.
+      if (!startEditor(s)) return false;
+      s.type("!");
+      if (!s.waitForText(1, 1, "Enter File Name for Saving")) return false;
+      s.type("a*b\r");
+      return s.waitFor("the error stop's wait", [](const PtySession& p) {
+        for (int row = 1; row <= 25; ++row) {
+          if (p.rowText(row).find("Hit any key to return to system") != std::string::npos) return true;
+        }
+        return false;
+      });
+  }
+  return false;
+}
+
+// Processor time and wake-ups of the editor over 5 s without a key, as a
+// percentage of one core and a count of voluntary context switches; the
+// terminal is drained meanwhile.
+void BM_IdleProcessorUse(benchmark::State& state, IdlePlace place) {
   PtySession s;
-  if (!startEditor(s) && failedToStart(state, s)) return;
+  if (!reachIdlePlace(s, place) && failedToStart(state, s)) return;
   const pid_t pid = s.pid();
   const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
   for (auto _ : state) {
+    // Let the passes after the last key run out first.
+    const auto settle = Clock::now() + std::chrono::milliseconds(200);
+    while (Clock::now() < settle) {
+      s.pumpWaiting();
+      ::poll(nullptr, 0, 20);
+    }
     s.pumpWaiting();
     const std::size_t bytesBefore = s.bytesWritten();
     const long ticksBefore = processorTicks(pid);
     const long long nsBefore = scheduledNanoseconds(pid);
+    const long wakeUpsBefore = statusNumber(pid, "voluntary_ctxt_switches");
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(5);
     while (Clock::now() < end) {
@@ -198,10 +239,11 @@ void BM_IdleProcessorUse(benchmark::State& state) {
     }
     const long ticksAfter = processorTicks(pid);
     const long long nsAfter = scheduledNanoseconds(pid);
+    const long wakeUpsAfter = statusNumber(pid, "voluntary_ctxt_switches");
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     s.pumpWaiting();
     state.SetIterationTime(elapsed.count());
-    if (ticksBefore < 0 || ticksAfter < 0 || !s.running()) {
+    if (ticksBefore < 0 || ticksAfter < 0 || wakeUpsBefore < 0 || wakeUpsAfter < 0 || !s.running()) {
       state.SkipWithError("the editor's figures could not be read");
       break;
     }
@@ -210,10 +252,18 @@ void BM_IdleProcessorUse(benchmark::State& state) {
     if (nsBefore >= 0 && nsAfter >= 0) {
       state.counters["cpu_pct_sched"] = 100.0 * static_cast<double>(nsAfter - nsBefore) * 1e-9 / elapsed.count();
     }
+    state.counters["wake_ups"] = static_cast<double>(wakeUpsAfter - wakeUpsBefore);
     state.counters["bytes_written"] = static_cast<double>(s.bytesWritten() - bytesBefore);
   }
 }
-BENCHMARK(BM_IdleProcessorUse)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleProcessorUse, editor, IdlePlace::Editor)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleProcessorUse, greeting, IdlePlace::Greeting)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleProcessorUse, message, IdlePlace::Message)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleProcessorUse, error_stop, IdlePlace::ErrorStop)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The editor's peak resident memory after a session that paints, saves,
 // loads and exports.
@@ -241,8 +291,8 @@ void BM_PeakResidentMemory(benchmark::State& state) {
       state.SkipWithError("the session did not go as planned");
       break;
     }
-    const long peak = statusKib(pid, "VmHWM");
-    const long now = statusKib(pid, "VmRSS");
+    const long peak = statusNumber(pid, "VmHWM");
+    const long now = statusNumber(pid, "VmRSS");
     if (peak < 0) {
       state.SkipWithError("VmHWM could not be read");
       break;

@@ -50,9 +50,12 @@ class Terminal {
   // Brings the terminal up to date with the frame; writes nothing when
   // nothing changed.
   virtual void present(const Frame& frame) = 0;
-  // Takes the oldest waiting key. With wait it blocks until a key comes;
-  // without, it answers at once when a key waits and may idle for input up
-  // to 10 ms before answering that none does.
+  // Takes the oldest waiting key. With wait it blocks until a key comes.
+  // Without, it answers at once when a key waits; otherwise, after a frame
+  // that changed the screen, it may idle for input up to 10 ms, and after a
+  // frame that changed nothing (a bell aside) it sleeps until a byte, a
+  // signal or the end of a lone Esc comes, since without a key the next
+  // frame is the same again. Either way it may answer that no key waits.
   virtual std::optional<Key> takeKey(bool wait) = 0;
   virtual bool keyWaiting() = 0;
   // Throws away every key typed so far, including bytes not yet decoded.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "base/digits.h"
 #include "platform/cp437.h"
@@ -33,15 +34,54 @@ void VtRenderer::resize(int rows, int columns) {
   // A resized terminal may have reflowed old lines into the space around
   // the screen.
   clearOutside_ = true;
-  invalidate();
+  // The cursor keeps its shape across a size change.
+  forgetPicture();
 }
 
 void VtRenderer::invalidate() {
+  forgetPicture();
+  // A stop gave the terminal its own shape back, and a shell may have set
+  // another meanwhile.
+  style_ = UnknownStyle;
+}
+
+void VtRenderer::forgetPicture() {
   repaintAll_ = true;
+  noticeShown_ = false;
   positionKnown_ = false;
   attributesKnown_ = false;
   visibility_ = Visibility::Unknown;
   characterSet_ = CharacterSet::Unknown;
+}
+
+bool VtRenderer::tooSmall() const { return rows_ < ScreenRows || columns_ < ScreenColumns; }
+
+// The screen does not fit: one line in the top-left corner says so, and
+// the frames are kept so that the screen shows in full once it fits.
+void VtRenderer::renderNotice(const Frame& frame, std::string& out) {
+  if (frame.cells) shown_ = *frame.cells;
+  frameRow_ = frame.cursorRow;
+  frameColumn_ = frame.cursorColumn;
+  frameShape_ = frame.cursorShape;
+  hideForDrawing(out);
+  if (!noticeShown_) {
+    auto sizeText = [](int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); };
+    const std::string needed = sizeText(ScreenColumns, ScreenRows);
+    const std::string size = sizeText(columns_, rows_);
+    std::string notice = "ircpaint needs a terminal of " + needed + "; this one is " + size;
+    if (notice.size() > static_cast<std::size_t>(columns_)) notice = "ircpaint needs " + needed + ", not " + size;
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(columns_)));
+    out += "\x1b[0m\x1b[2J\x1b[1;1H";
+    if (options_.charset && characterSet_ != CharacterSet::Text) {
+      out += "\x1b(B";
+      characterSet_ = CharacterSet::Text;
+    }
+    out += notice;
+    attributesKnown_ = false;
+    positionKnown_ = false;
+    noticeShown_ = true;
+  }
+  if (frame.bells > 0) out.push_back('\a');
 }
 
 int VtRenderer::visibleRows() const { return std::min(rows_, ScreenRows); }
@@ -105,6 +145,10 @@ void VtRenderer::appendGlyph(std::uint8_t code, std::string& out) {
 }
 
 void VtRenderer::render(const Frame& frame, std::string& out) {
+  if (tooSmall()) {
+    renderNotice(frame, out);
+    return;
+  }
   const int rows = visibleRows();
   const int columns = visibleColumns();
 

@@ -31,13 +31,16 @@ class VtRenderer {
   // screen never scrolls it), numeric keypad, cursor hidden.
   void start(std::string& out);
   // The terminal's size changed: the next frame draws everything afresh,
-  // blanking what lies outside the screen as well.
+  // blanking what lies outside the screen as well. While the terminal is
+  // smaller than the screen, frames show a one-line notice instead.
   void resize(int rows, int columns);
-  // What the terminal shows is no longer known: the next frame draws all.
+  // What the terminal shows is no longer known, its cursor shape included:
+  // the next frame draws all.
   void invalidate();
 
   // Appends the bytes that bring the terminal from what it shows to the
-  // frame; appends nothing when nothing changed.
+  // frame; appends nothing when nothing changed, and only a bell (one BEL
+  // byte, last) when nothing but the bell did.
   void render(const Frame& frame, std::string& out);
   // Draws the last frame again in full.
   void repaint(std::string& out);
@@ -57,6 +60,11 @@ class VtRenderer {
   enum class CharacterSet { Unknown, Text, LineDrawing };
   // Cursor styles as DECSCUSR numbers; 0: the terminal's own.
   static constexpr int OwnStyle = 0;
+  static constexpr int UnknownStyle = -1;
+
+  void forgetPicture();
+  bool tooSmall() const;
+  void renderNotice(const Frame& frame, std::string& out);
 
   void hideForDrawing(std::string& out);
   void moveTo(int row, int column, std::string& out);
@@ -74,6 +82,7 @@ class VtRenderer {
   ScreenCells shown_{};
   bool repaintAll_ = true;
   bool clearOutside_ = false;
+  bool noticeShown_ = false;
   // The terminal's cursor position (0-based) when known.
   bool positionKnown_ = false;
   int row_ = 0;

@@ -1,19 +1,16 @@
-// The controlling terminal in raw mode. Signal handlers only set flags and
-// wake the poll through a pipe; the terminal acts on them at its next call.
-// Fatal signals restore the terminal from a prebuilt string.
+// The controlling terminal in raw mode. It acts on the signals (see
+// signals.h) at its next call, and sleeps in poll while nothing can change
+// on the screen.
 #include "platform/vt_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,162 +19,14 @@
 
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "platform/vt_render.h"
 
 namespace platform {
 
 namespace {
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "signal handlers need lock-free atomics");
-
-constexpr std::size_t RestoreCapacity = 128;
-
-// What the signal handlers share with the open terminal (one at a time).
-struct Shared {
-  std::atomic<int> interrupts{0};
-  std::atomic<bool> terminate{false};
-  std::atomic<bool> hangup{false};
-  std::atomic<bool> resized{false};
-  std::atomic<bool> continued{false};
-  // Raw mode is in force on a live terminal: a fatal signal must restore it.
-  std::atomic<bool> rawActive{false};
-  int ttyFd = -1;
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  termios saved{};
-  // Two buffers so that a handler never reads one being rebuilt.
-  char restore[2][RestoreCapacity]{};
-  std::atomic<int> restoreLength[2]{0, 0};
-  std::atomic<int> restoreSlot{0};
-};
-
-Shared shared;
 bool terminalOpen = false;
-
-void writeAllRaw(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-void wake() {
-  if (shared.wakeWrite < 0) return;
-  const char byte = 0;
-  if (::write(shared.wakeWrite, &byte, 1) < 0) {
-    // A full pipe already wakes the poll.
-  }
-}
-
-// Async-signal-safe: writes the prebuilt restore string and the saved modes.
-void restoreFromHandler() {
-  if (!shared.rawActive.exchange(false)) return;
-  const int slot = shared.restoreSlot.load();
-  const int length = shared.restoreLength[slot].load();
-  writeAllRaw(shared.ttyFd, shared.restore[slot], static_cast<std::size_t>(length));
-  ::tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
-}
-
-extern "C" void onFlagSignal(int signo) {
-  const int savedErrno = errno;
-  switch (signo) {
-    case SIGINT: shared.interrupts.fetch_add(1); break;
-    case SIGTERM: shared.terminate.store(true); break;
-    case SIGHUP: shared.hangup.store(true); break;
-    case SIGWINCH: shared.resized.store(true); break;
-    case SIGCONT: shared.continued.store(true); break;
-    default: break;
-  }
-  wake();
-  errno = savedErrno;
-}
-
-// A stop request: give the terminal back while stopped; SIGCONT brings the
-// raw mode and the picture back at the next terminal call.
-extern "C" void onStopSignal(int) {
-  const int savedErrno = errno;
-  restoreFromHandler();
-  ::kill(::getpid(), SIGSTOP);
-  errno = savedErrno;
-}
-
-constexpr std::array<int, 5> flagSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
-constexpr std::array<int, 16> fatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT,
-                                           SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE, SIGALRM,
-                                           SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
-
-struct SavedAction {
-  int signo = 0;
-  struct sigaction action {};
-  bool installed = false;
-};
-std::array<SavedAction, flagSignals.size() + fatalSignals.size() + 1> savedActions;
-
-const struct sigaction* previousAction(int signo) {
-  for (const auto& s : savedActions) {
-    if (s.installed && s.signo == signo) return &s.action;
-  }
-  return nullptr;
-}
-
-// Restores the terminal, then lets the signal do what it did before: the
-// default action, or a handler someone else had installed.
-extern "C" void onFatalSignal(int signo, siginfo_t* info, void*) {
-  restoreFromHandler();
-  if (const struct sigaction* before = previousAction(signo)) {
-    ::sigaction(signo, before, nullptr);
-  } else {
-    ::signal(signo, SIG_DFL);
-  }
-  // A fault raised by the processor repeats when the handler returns; a
-  // signal sent by someone is sent again.
-  const bool fault = (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE || signo == SIGILL) &&
-                     info != nullptr && info->si_code > 0;
-  if (!fault) ::raise(signo);
-}
-
-void installSignals() {
-  std::size_t next = 0;
-  auto install = [&next](int signo, struct sigaction& action, bool keepIgnored) {
-    SavedAction& slot = savedActions[next++];
-    slot.signo = signo;
-    if (::sigaction(signo, nullptr, &slot.action) != 0) return;
-    if (keepIgnored && slot.action.sa_handler == SIG_IGN && !(slot.action.sa_flags & SA_SIGINFO)) return;
-    if (::sigaction(signo, &action, nullptr) == 0) slot.installed = true;
-  };
-  struct sigaction flag {};
-  flag.sa_handler = onFlagSignal;
-  sigemptyset(&flag.sa_mask);
-  // Restarting keeps the file code's system calls from failing with EINTR;
-  // poll and nanosleep return early all the same.
-  flag.sa_flags = SA_RESTART;
-  for (int signo : flagSignals) install(signo, flag, signo == SIGINT || signo == SIGHUP);
-
-  struct sigaction fatal {};
-  fatal.sa_sigaction = onFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_SIGINFO;
-  for (int signo : fatalSignals) install(signo, fatal, true);
-
-  struct sigaction stop {};
-  stop.sa_handler = onStopSignal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = SA_RESTART;
-  install(SIGTSTP, stop, true);
-}
-
-void uninstallSignals() {
-  for (auto& s : savedActions) {
-    if (s.installed) ::sigaction(s.signo, &s.action, nullptr);
-    s = SavedAction{};
-  }
-}
 
 // Terminals known to erase in the current background colour; GNU screen
 // (TERM=screen*) and the old hardware terminals do not.
@@ -235,34 +84,34 @@ int pollTimeout(std::optional<KeyDecoder::Time> deadline, int limit) {
   return limit < 0 ? wait : std::min(wait, limit);
 }
 
-// Longest the main loop's key poll idles when no key comes.
+// Longest the key poll idles after a pass that changed the screen.
 constexpr int IdleMilliseconds = 10;
 
 class VtTerminal final : public Terminal {
  public:
   VtTerminal(int fd, VtOptions options, int rows, int columns)
-      : fd_(fd), raw_(rawModes(shared.saved)), renderer_(options, rows, columns), decoder_(options.charset) {
+      : fd_(fd), raw_(rawModes(signals::savedModes())), renderer_(options, rows, columns), decoder_(options.charset) {
     out_.reserve(1 << 16);
   }
 
   // Raw mode on, handlers in, the terminal set up for drawing.
   bool open(std::string& whyNot) {
-    installSignals();
+    signals::install();
     if (::tcsetattr(fd_, TCSADRAIN, &raw_) != 0) {
       whyNot = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
-      uninstallSignals();
+      signals::uninstall();
       finished_ = true;
       return false;
     }
     publishRestore();
-    shared.rawActive.store(true);
+    signals::setRawActive(true);
     out_.clear();
     renderer_.start(out_);
     if (!writeQuietly(out_)) {
       whyNot = "cannot write to the terminal";
-      shared.rawActive.store(false);
-      ::tcsetattr(fd_, TCSANOW, &shared.saved);
-      uninstallSignals();
+      signals::setRawActive(false);
+      ::tcsetattr(fd_, TCSANOW, &signals::savedModes());
+      signals::uninstall();
       finished_ = true;
       return false;
     }
@@ -271,20 +120,14 @@ class VtTerminal final : public Terminal {
 
   ~VtTerminal() override {
     if (!finished_) {
-      if (state_ == State::Running && !shared.hangup.load()) {
+      if (state_ == State::Running && !signals::hangupCame()) {
         out_.clear();
-        renderer_.restore(lastRow_, lastColumn_, out_);
-        shared.rawActive.store(false);
-        writeQuietly(out_);
-        ::tcsetattr(fd_, TCSADRAIN, &shared.saved);
+        handBack(lastRow_, lastColumn_);
       }
-      shared.rawActive.store(false);
-      uninstallSignals();
+      signals::uninstall();
     }
     // The handlers are out: nothing writes to the pipe any more.
-    ::close(shared.wakeRead);
-    ::close(shared.wakeWrite);
-    shared.wakeRead = shared.wakeWrite = shared.ttyFd = -1;
+    signals::close();
     ::close(fd_);
     terminalOpen = false;
   }
@@ -295,6 +138,9 @@ class VtTerminal final : public Terminal {
     out_.clear();
     renderer_.render(frame, out_);
     presented_ = true;
+    // Nothing but the bell went out: the picture stands as the pass before
+    // left it, and without a key the next pass draws it once more.
+    pictureStands_ = out_.size() == (frame.bells > 0 ? 1u : 0u);
     noteCursor(frame);
     if (!out_.empty()) write(out_);
   }
@@ -304,7 +150,9 @@ class VtTerminal final : public Terminal {
     checkSignals(true);
     if (!keys_.empty()) return popKey();
     if (!wait) {
-      readInput(pollTimeout(decoder_.deadline(), IdleMilliseconds));
+      // While the picture stands nothing can change until a byte, a signal
+      // or the end of a lone ESC comes: sleep until then.
+      readInput(pollTimeout(decoder_.deadline(), pictureStands_ ? -1 : IdleMilliseconds));
       settle();
       if (keys_.empty()) return std::nullopt;
       return popKey();
@@ -340,7 +188,7 @@ class VtTerminal final : public Terminal {
     left.tv_sec = static_cast<time_t>(length.count() / 1000);
     left.tv_nsec = static_cast<long>(length.count() % 1000) * 1000000L;
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-      if (shared.hangup.load() || shared.terminate.load()) checkSignals(false);
+      if (signals::hangupCame() || signals::terminateCame()) checkSignals(false);
     }
   }
 
@@ -348,26 +196,16 @@ class VtTerminal final : public Terminal {
     if (finished_) return;
     finished_ = true;
     if (!gone_ && state_ == State::Running) {
-      if (shared.hangup.load()) {
+      if (signals::hangupCame()) {
         state_ = State::Dead;
       } else {
-        if (shared.resized.exchange(false)) {
-          int rows = 0;
-          int columns = 0;
-          readSize(fd_, rows, columns);
-          renderer_.resize(rows, columns);
-        }
+        resizeStep();
         out_.clear();
         renderer_.render(frame, out_);
-        renderer_.restore(frame.cursorRow, frame.cursorColumn, out_);
-        shared.rawActive.store(false);
-        const bool written = writeQuietly(out_);
-        ::tcsetattr(fd_, written ? TCSADRAIN : TCSANOW, &shared.saved);
-        state_ = written ? State::Restored : State::Dead;
+        handBack(frame.cursorRow, frame.cursorColumn);
       }
     }
-    shared.rawActive.store(false);
-    uninstallSignals();
+    signals::uninstall();
   }
 
  private:
@@ -390,50 +228,62 @@ class VtTerminal final : public Terminal {
     checkSignals(true);
   }
 
+  // Gives the terminal back as it was found: whatever out_ already holds,
+  // then default colours, the cursor at (row, column) and the saved modes.
+  // False when the terminal could not be written to.
+  bool handBack(int row, int column) {
+    renderer_.restore(row, column, out_);
+    signals::setRawActive(false);
+    const bool written = writeQuietly(out_);
+    ::tcsetattr(fd_, written ? TCSADRAIN : TCSANOW, &signals::savedModes());
+    state_ = written ? State::Restored : State::Dead;
+    return written;
+  }
+
+  // The terminal's size changed: the next frame draws everything afresh.
+  bool resizeStep() {
+    if (!signals::takeResize()) return false;
+    int rows = 0;
+    int columns = 0;
+    readSize(fd_, rows, columns);
+    renderer_.resize(rows, columns);
+    publishRestore();
+    return true;
+  }
+
   // Hang-up, end of input or an I/O error: nothing more is written, ever.
   [[noreturn]] void goneDead() {
     state_ = State::Dead;
     gone_ = true;
-    shared.rawActive.store(false);
-    ::tcsetattr(fd_, TCSANOW, &shared.saved);
+    signals::setRawActive(false);
+    ::tcsetattr(fd_, TCSANOW, &signals::savedModes());
     throw TerminalGone{false};
   }
 
   void checkSignals(bool repaintNow) {
-    if (shared.hangup.load()) goneDead();
-    if (shared.terminate.load()) {
+    if (signals::hangupCame()) goneDead();
+    if (signals::terminateCame()) {
       out_.clear();
-      renderer_.restore(lastRow_, lastColumn_, out_);
-      shared.rawActive.store(false);
-      const bool written = writeQuietly(out_);
-      ::tcsetattr(fd_, written ? TCSADRAIN : TCSANOW, &shared.saved);
-      state_ = written ? State::Restored : State::Dead;
+      const bool written = handBack(lastRow_, lastColumn_);
       gone_ = true;
       throw TerminalGone{written};
     }
-    if (const int breaks = shared.interrupts.exchange(0); breaks > 0) {
+    if (const int breaks = signals::takeInterrupts(); breaks > 0) {
       takeDecoded();
       for (int i = 0; i < breaks; ++i) keys_.push_back(Key{0, 0});
     }
     bool repaint = false;
-    if (shared.continued.exchange(false)) {
+    if (signals::takeContinue()) {
       // Back from a stop: the shell may have changed the modes meanwhile.
       ::tcsetattr(fd_, TCSADRAIN, &raw_);
-      shared.rawActive.store(true);
+      signals::setRawActive(true);
       renderer_.invalidate();
       out_.clear();
       renderer_.start(out_);
       write(out_);
       repaint = true;
     }
-    if (shared.resized.exchange(false)) {
-      int rows = 0;
-      int columns = 0;
-      readSize(fd_, rows, columns);
-      renderer_.resize(rows, columns);
-      publishRestore();
-      repaint = true;
-    }
+    if (resizeStep()) repaint = true;
     if (repaint && repaintNow && presented_) {
       out_.clear();
       renderer_.repaint(out_);
@@ -444,18 +294,14 @@ class VtTerminal final : public Terminal {
   // Waits up to timeout ms (-1: no limit) for input; returns whether bytes
   // came from the terminal.
   bool readInput(int timeout) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {shared.wakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) return false;
       goneDead();
     }
     if (ready == 0) return false;
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (::read(shared.wakeRead, drain, sizeof drain) > 0) {
-      }
-    }
+    if (fds[1].revents & POLLIN) signals::drainWake();
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return false;
     char bytes[4096];
     const ssize_t got = ::read(fd_, bytes, sizeof bytes);
@@ -505,15 +351,12 @@ class VtTerminal final : public Terminal {
     publishRestore();
   }
 
-  // Rebuilds the string a fatal signal writes to hand the terminal back.
+  // Rebuilds the string a fatal signal or a stop writes to hand the
+  // terminal back.
   void publishRestore() {
     restoreText_.clear();
     renderer_.restoreBytes(lastRow_, lastColumn_, restoreText_);
-    const int slot = 1 - shared.restoreSlot.load();
-    const std::size_t length = std::min(restoreText_.size(), RestoreCapacity);
-    std::memcpy(shared.restore[slot], restoreText_.data(), length);
-    shared.restoreLength[slot].store(static_cast<int>(length));
-    shared.restoreSlot.store(slot);
+    signals::publishRestore(restoreText_);
   }
 
   int fd_;
@@ -527,6 +370,7 @@ class VtTerminal final : public Terminal {
   bool gone_ = false;
   bool finished_ = false;
   bool presented_ = false;
+  bool pictureStands_ = false;
   int lastRow_ = 1;
   int lastColumn_ = 1;
   CursorShape lastShape_ = CursorShape::Hidden;
@@ -550,27 +394,11 @@ std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
     ::close(fd);
     return nullptr;
   }
-  int wake[2];
-  if (::pipe(wake) != 0) {
+  if (!signals::prepare(fd, saved)) {
     whyNot = std::string("cannot make a pipe: ") + std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  for (int end : wake) {
-    ::fcntl(end, F_SETFD, FD_CLOEXEC);
-    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
-  }
-
-  shared.interrupts.store(0);
-  shared.terminate.store(false);
-  shared.hangup.store(false);
-  shared.resized.store(false);
-  shared.continued.store(false);
-  shared.rawActive.store(false);
-  shared.ttyFd = fd;
-  shared.wakeRead = wake[0];
-  shared.wakeWrite = wake[1];
-  shared.saved = saved;
 
   VtOptions options;
   options.trueColor = environmentSays("COLORTERM", {"truecolor", "24bit"});

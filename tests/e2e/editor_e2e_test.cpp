@@ -442,6 +442,23 @@ TEST(EditorEndToEnd, IdlePassesSendNothing) {
   EXPECT_EQ(s.waitForExit(), 0);
 }
 
+// A brush of code 7 rings the bell each time the status panel draws it:
+// once for the pass after a key, not on and on while the editor waits.
+TEST(EditorEndToEnd, ARingingBrushRingsPerKeyAndFallsQuiet) {
+  PtySession s;
+  ASSERT_TRUE(startEditor(s, "10", "5", 10));
+  s.type(std::string(32 - 7, ','));  // from the blank's 32 down to 7
+  ASSERT_TRUE(s.waitForQuiet()) << "the editor is still writing\n" << s.dump();
+  const int bells = s.bells();
+  EXPECT_GT(bells, 0);
+  s.type("5");  // no command: the same screen, rung again
+  ASSERT_TRUE(s.waitForQuiet()) << "the editor is still writing\n" << s.dump();
+  EXPECT_GE(s.bells() - bells, 1);
+  EXPECT_LE(s.bells() - bells, 2);
+  s.type("q");
+  EXPECT_EQ(s.waitForExit(), 0);
+}
+
 TEST(EditorEndToEnd, HangUpKeepsUnsavedArt) {
   PtySession s;
   ASSERT_TRUE(startEditor(s, "10", "5", 10));

@@ -102,23 +102,13 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
   return out << c.place->name << (c.loss == Loss::MasterClosed ? "/MasterClosed" : "/HangUpSignal");
 }
 
-// Takes in the program's output until none has come for a while, so what
-// comes afterwards is the program's answer to what the test does next.
-void settle(PtySession& s) {
-  std::size_t before = 0;
-  do {
-    before = s.bytesWritten();
-    if (s.endsWithin(300ms)) return;
-  } while (s.bytesWritten() != before);
-}
-
 class HangUp : public testing::TestWithParam<Case> {};
 
 TEST_P(HangUp, EndsAtOnceKeepsChangedArtAndWritesNothingMore) {
   const Case& c = GetParam();
   PtySession s;
   ASSERT_TRUE(c.place->reach(s)) << s.dump();
-  settle(s);
+  ASSERT_TRUE(s.waitForQuiet());
   ASSERT_TRUE(s.running());
   const std::size_t written = s.bytesWritten();
 

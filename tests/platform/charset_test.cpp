@@ -194,6 +194,22 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
   EXPECT_NE(again.find("\x1b[1;1H\x1b[0;37;40m\x1b(0lqqk\x1b(B"), std::string::npos) << again;
 }
 
+// Shrunk to below the screen after drawing lines, the terminal's G0 still
+// holds the line set: the notice must switch back to text first.
+TEST(Charset, TheSmallTerminalNoticeGoesOutInText) {
+  platform::VtOptions options;
+  options.charset = std::make_shared<const Charset>(platform::chooseCharset(latin1()));
+  platform::VtRenderer r(options);
+  platform::ScreenCells cells = blankCells();
+  cells[0][0].ch = 205;
+  EXPECT_NE(render(r, cells).find("\x1b(0q"), std::string::npos);
+  r.resize(20, 60);
+  const std::string notice = render(r, cells);
+  const auto text = notice.find("\x1b(B");
+  ASSERT_NE(text, std::string::npos) << notice;
+  EXPECT_EQ(notice.find("ircpaint needs a terminal of 80x25; this one is 60x20"), text + 3) << notice;
+}
+
 // Sets environment variables for one test and puts the old values back.
 class Environment {
  public:

@@ -310,27 +310,49 @@ TEST(VtRenderer, ClearedFrameGoesOutAsOneEraseWhereErasingKeepsTheColour) {
   }
 }
 
-TEST(VtRenderer, SmallTerminalGetsOnlyWhatFitsAndAllOnceItGrows) {
-  struct Size {
+std::string shownRow(const VtScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns(); ++column) {
+    text.push_back(static_cast<char>(screen.at(row, column).glyph));
+  }
+  return text;
+}
+
+// A terminal smaller than the screen shows one line saying so, and the
+// whole screen as soon as it is large enough again.
+TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
+  struct Case {
     int rows, columns;
+    std::string notice;
   };
-  for (Size size : {Size{24, 80}, Size{25, 70}, Size{10, 20}}) {
-    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
-    VtRenderer r(VtOptions{}, size.rows, size.columns);
-    VtScreen small(size.rows, size.columns);
+  const Case cases[] = {
+      {24, 80, "ircpaint needs a terminal of 80x25; this one is 80x24"},
+      {25, 79, "ircpaint needs a terminal of 80x25; this one is 79x25"},
+      {20, 60, "ircpaint needs a terminal of 80x25; this one is 60x20"},
+      {10, 40, "ircpaint needs 80x25, not 40x10"},
+      {3, 12, "ircpaint nee"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    VtRenderer r(VtOptions{}, c.rows, c.columns);
+    VtScreen small(c.rows, c.columns);
+    small.fill(U'$');
     ScreenCells cells = varied();
     std::string out;
     r.start(out);
     r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
     small.feed(out);
+    EXPECT_TRUE(small.unknown.empty());
     EXPECT_EQ(small.outsideWrites, 0);
-    EXPECT_EQ(small.glyphsWritten, size.rows * std::min(size.columns, 80));
-    expectShows(small, cells);
-    EXPECT_EQ(small.cursorRow, size.rows);
-    EXPECT_EQ(small.cursorColumn, std::min(size.columns, 80));
-    // Changes out of sight write nothing.
-    cells[24][79].ch = '#';
-    EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 25, 80)), "");
+    const std::string blanks(static_cast<std::size_t>(c.columns), ' ');
+    EXPECT_EQ(shownRow(small, 1), c.notice + blanks.substr(c.notice.size()));
+    for (int row = 2; row <= c.rows; ++row) EXPECT_EQ(shownRow(small, row), blanks) << row;
+    EXPECT_FALSE(small.cursorVisible);
+    // Later frames leave the notice alone; a bell still rings.
+    cells[0][0].ch = '#';
+    Frame rung = frameOf(cells, CursorShape::HalfBlock, 2, 2);
+    rung.bells = 1;
+    EXPECT_EQ(render(r, rung), "\a");
 
     r.resize(25, 80);
     VtScreen grown(25, 80);
@@ -340,6 +362,35 @@ TEST(VtRenderer, SmallTerminalGetsOnlyWhatFitsAndAllOnceItGrows) {
     EXPECT_EQ(grown.glyphsWritten, 80 * 25);
     expectShows(grown, cells);
     EXPECT_TRUE(grown.cursorVisible);
+
+    // Smaller again: the notice again.
+    r.resize(c.rows, c.columns);
+    small.fill(U'$');
+    small.feed(render(r, frameOf(cells, CursorShape::Underline, 25, 80)));
+    EXPECT_EQ(shownRow(small, 1), c.notice + blanks.substr(c.notice.size()));
+    EXPECT_FALSE(small.cursorVisible);
+  }
+}
+
+// A stop hands the terminal back in its own cursor shape: after it the
+// shape is not known and goes out again.
+TEST(VtRenderer, InvalidateForgetsTheCursorShape) {
+  for (CursorShape shape : {CursorShape::Underline, CursorShape::HalfBlock}) {
+    VtRenderer r;
+    const ScreenCells cells = varied();
+    const Frame f = frameOf(cells, shape, 2, 3);
+    render(r, f);
+    r.invalidate();
+    VtScreen screen(25, 80);
+    screen.cursorStyle = 0;
+    std::string out;
+    r.repaint(out);
+    screen.feed(out);
+    EXPECT_EQ(screen.cursorStyle, shape == CursorShape::Underline ? 4 : 2);
+    EXPECT_TRUE(screen.cursorVisible);
+    // The size changing alone keeps the shape: nothing more is sent for it.
+    r.resize(25, 80);
+    EXPECT_EQ(render(r, f).find(" q"), std::string::npos);
   }
 }
 
@@ -408,7 +459,7 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
   struct Size {
     int rows, columns;
   };
-  for (Size size : {Size{25, 80}, Size{24, 80}, Size{30, 100}, Size{25, 79}}) {
+  for (Size size : {Size{25, 80}, Size{26, 80}, Size{30, 100}, Size{25, 81}}) {
     SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
     std::mt19937 random(12345);
     VtRenderer r(VtOptions{}, size.rows, size.columns);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -265,6 +266,9 @@ void PtySession::start(const PtyOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A test that ends the program with a fatal signal leaves no core file.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTIN, SIGTTOU, SIGCHLD}) {
       ::signal(sig, SIG_DFL);
     }
@@ -429,8 +433,55 @@ bool PtySession::endsWithin(std::chrono::milliseconds time) {
   return !running();
 }
 
+bool PtySession::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  std::size_t before = 0;
+  do {
+    before = bytesWritten();
+    if (endsWithin(quiet)) return true;
+  } while (bytesWritten() != before && Clock::now() < end);
+  return bytesWritten() == before;
+}
+
 void PtySession::sendSignal(int signal) {
   if (running() && pid_ > 0) ::kill(pid_, signal);
+}
+
+void PtySession::resize(int rows, int columns) {
+  if (master_ < 0) return;
+  pumpWaiting();
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows_, columns_);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    ADD_FAILURE() << "resizing the terminal failed: " << std::strerror(errno);
+  }
+}
+
+void PtySession::drawOver(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+bool PtySession::stopped() const {
+  if (!running() || pid_ <= 0) return false;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // The state follows the command name, which is in parentheses.
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() &&
+         (line[close + 2] == 'T' || line[close + 2] == 't');
+}
+
+bool PtySession::terminalRaw() const {
+  termios now{};
+  if (master_ < 0 || ::tcgetattr(master_, &now) != 0) return false;
+  return (now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (now.c_iflag & (ICRNL | IXON)) == 0 &&
+         (now.c_oflag & OPOST) == 0;
 }
 
 void PtySession::closeMaster() {
@@ -582,6 +633,9 @@ void PtySession::scanModes() {
     if (j >= n) break;
     const char final = output_[j];
     const std::string params = output_.substr(i + 2, j - i - 2);
+    if (final == 'q' && !params.empty() && params.back() == ' ') {
+      cursorStyle_ = std::atoi(params.c_str());
+    }
     if (!params.empty() && params[0] == '?' && (final == 'h' || final == 'l')) {
       std::istringstream list(params.substr(1));
       std::string item;

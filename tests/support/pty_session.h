@@ -101,10 +101,25 @@ class PtySession {
   bool endsWithin(std::chrono::milliseconds time);
   // Takes in whatever output is waiting, without waiting for more.
   void pumpWaiting();
+  // Takes in the program's output until none has come for the quiet time
+  // (or the program has ended), so what comes afterwards is its answer to
+  // what the test does next. False when it is still writing at the deadline.
+  bool waitForQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
+                    std::chrono::milliseconds deadline = DefaultDeadline);
   // Hangs the terminal up: closes the master side.
   void closeMaster();
   // Sends a signal to the program (only while it runs).
   void sendSignal(int signal);
+  // Gives the terminal a new size, as a terminal window does when it is
+  // resized: the program gets SIGWINCH.
+  void resize(int rows, int columns);
+  // Shows the bytes as if another program on the terminal wrote them (a
+  // shell while the program is stopped).
+  void drawOver(std::string_view bytes);
+  // The program is stopped (by SIGTSTP or SIGSTOP).
+  bool stopped() const;
+  // The terminal is in raw mode: no line editing, echo or signal keys.
+  bool terminalRaw() const;
   bool running() const { return !exitStatus_.has_value(); }
   // The program's process id, for reading its figures from /proc.
   pid_t pid() const { return pid_; }
@@ -127,6 +142,8 @@ class PtySession {
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }
+  // The last cursor style asked for (ESC [ n SP q); 0 is the terminal's own.
+  int cursorStyle() const { return cursorStyle_; }
   int bells() const { return bells_; }
   // The whole screen as text, with its colour maps, for failure messages.
   std::string dump() const;
@@ -179,6 +196,7 @@ class PtySession {
   bool keypadApplication_ = false;
   bool cursorVisible_ = true;
   int cursorShape_ = 0;
+  int cursorStyle_ = 0;
   int bells_ = 0;
   bool haveStartTermios_ = false;
   std::string startTermios_;
