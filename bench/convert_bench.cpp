@@ -49,10 +49,10 @@ const LargestArt& largest() {
 }
 
 void BM_ArtFileToIrc(benchmark::State& state) {
-  std::vector<std::size_t> lengths;
+  std::vector<convert::IrcLineSize> sizes;
   for (auto _ : state) {
     const convert::Art art = convert::readArtFile(largest().artFile);
-    benchmark::DoNotOptimize(convert::toIrc(art, &lengths));
+    benchmark::DoNotOptimize(convert::toIrc(art, &sizes));
   }
 }
 BENCHMARK(BM_ArtFileToIrc)->Unit(benchmark::kMicrosecond);

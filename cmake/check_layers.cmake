@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=... "-DLAYERS=base;errors;..." [-DSTAMP=file] -P check_layers.cmake
 # The converter sits beside the editor and may use only the pieces it shares.
 set(convert_allowed base/ platform/cp437.h platform/palette.h platform/sgr.h canvas/
-    files/item_reader.h files/irc_colors.h convert/)
+    files/item_reader.h files/item_format.h files/irc_colors.h convert/)
 
 set(faults "")
 foreach(folder IN LISTS LAYERS ITEMS convert)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/output_file.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -26,25 +27,39 @@ constexpr const char* Program = "ircpaint-convert";
 constexpr std::size_t DefaultLineBudget = 400;
 
 constexpr const char* HelpText =
-    "Usage: ircpaint-convert [--to irc|ansi|svg|html] [--from mrc|txt]\n"
+    "Usage: ircpaint-convert [--to irc|ansi|svg|html|mrc] [--from mrc|txt|irc]\n"
     "                        [--line-budget N] [-o OUT] INPUT\n"
     "\n"
-    "Converts an ircpaint art file (.mrc) or an export for /play (.txt) for\n"
-    "today's UTF-8 IRC clients, terminals and web pages. INPUT - reads\n"
-    "standard input; without -o the result goes to standard output.\n"
+    "Converts an ircpaint art file (.mrc), an export for /play (.txt) or IRC\n"
+    "text (.irc) for today's UTF-8 IRC clients, terminals and web pages, or\n"
+    "IRC art into an art file. INPUT - reads standard input; without -o the\n"
+    "result goes to standard output.\n"
     "\n"
-    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): a code\n"
-    "                  only where the colours change, always two digits, CR LF\n"
-    "                  line ends. Warns on standard error about each line longer\n"
-    "                  than the line budget.\n"
+    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): for\n"
+    "                  each row the fewest bytes of codes that show every cell\n"
+    "                  right, CR LF line ends. Warns on standard error about\n"
+    "                  each line longer than the line budget.\n"
     "  --to ansi       ANSI colours and UTF-8 glyphs for a terminal (cat shows\n"
     "                  the art), ending each line with a reset.\n"
     "  --to svg        a picture in the VGA colours, in a monospace font.\n"
     "  --to html       a web page with the art in the VGA colours.\n"
-    "  --from mrc|txt  the kind of INPUT; by default its extension tells.\n"
+    "  --to mrc        an art file the editor loads with @, from IRC art of at\n"
+    "                  most 70 x 15 cells.\n"
+    "  --from mrc      INPUT is an art file.\n"
+    "  --from txt      INPUT is IRC text in code-page-437 bytes, as the\n"
+    "                  editor's export.\n"
+    "  --from irc      INPUT is IRC text in UTF-8, as --to irc writes it or a\n"
+    "                  channel or a log holds it.\n"
+    "                  Without --from the extension tells: .mrc an art file;\n"
+    "                  .txt or .irc IRC text, UTF-8 where it is valid UTF-8\n"
+    "                  with a character above 127. An export cell by cell as\n"
+    "                  the editor writes it is read by that layout, so codes 3\n"
+    "                  and 15 come back; other IRC text by the clients' rules.\n"
     "  --line-budget N bytes an IRC line may take before a warning (400).\n"
-    "  -o OUT          write to OUT (replaced only once the whole result is\n"
-    "                  ready; no partial file is left on a failure).\n"
+    "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
+    "                  only once the whole result is ready, keeping its mode\n"
+    "                  (no partial file is left on a failure); a link is\n"
+    "                  followed; a FIFO or device is written in place.\n"
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
@@ -53,14 +68,15 @@ constexpr const char* HelpText =
     "export's 13 reads back as 13, and IRC 7 (which the editor never writes)\n"
     "as brown. ansi, svg and html show the art as the editor's screen does:\n"
     "the background as colour mod 8, a fore of 16..31 as fore - 16, blinking\n"
-    "in ansi and html. Text of an export outside colour codes takes the\n"
-    "colours of the blank cell, black on bright white.\n"
+    "in ansi and html. Text of IRC text outside colour codes takes the\n"
+    "colours of the blank cell, black on bright white; IRC colours 16..98\n"
+    "read as the nearest of 0..15, 99 as the blank cell's colour.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
 
-enum class Kind { Mrc, Txt };
-enum class Target { Irc, Ansi, Svg, Html };
+enum class Kind { Mrc, Txt, Cp437, Irc };
+enum class Target { Irc, Ansi, Svg, Html, Mrc };
 
 struct Options {
   Target target = Target::Irc;
@@ -136,12 +152,14 @@ Options parseArguments(const std::vector<std::string>& args) {
       else if (v == "ansi") o.target = Target::Ansi;
       else if (v == "svg") o.target = Target::Svg;
       else if (v == "html") o.target = Target::Html;
-      else throw UsageError{"--to takes irc, ansi, svg or html, not '" + *value + "'"};
+      else if (v == "mrc") o.target = Target::Mrc;
+      else throw UsageError{"--to takes irc, ansi, svg, html or mrc, not '" + *value + "'"};
     } else if (name == "--from") {
       const std::string v = lower(*value);
       if (v == "mrc") o.from = Kind::Mrc;
-      else if (v == "txt") o.from = Kind::Txt;
-      else throw UsageError{"--from takes mrc or txt, not '" + *value + "'"};
+      else if (v == "txt") o.from = Kind::Cp437;
+      else if (v == "irc") o.from = Kind::Irc;
+      else throw UsageError{"--from takes mrc, txt or irc, not '" + *value + "'"};
     } else if (name == "--line-budget") {
       const auto n = positiveNumber(*value);
       if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
@@ -158,15 +176,10 @@ Kind inputKind(const Options& o) {
   if (o.from) return *o.from;
   const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
   if (ext == ".mrc") return Kind::Mrc;
-  if (ext == ".txt") return Kind::Txt;
-  if (*o.input == "-") throw UsageError{"standard input needs --from mrc or --from txt"};
-  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc or --from txt"};
+  if (ext == ".txt" || ext == ".irc") return Kind::Txt;
+  if (*o.input == "-") throw UsageError{"standard input needs --from mrc, --from txt or --from irc"};
+  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc, txt or irc"};
 }
-
-// A file that cannot be read or written: its message is the whole report.
-struct FileFailure {
-  std::string what;
-};
 
 std::string readAll(int fd, const std::string& name) {
   std::string bytes;
@@ -194,48 +207,6 @@ std::string readInput(const std::string& name, std::istream& in) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   return readAll(fd, name);
-}
-
-// Writes the whole result beside the output file and then puts it in its
-// place, so the output is either the old file or the complete new one.
-void writeOutput(const std::string& name, const std::string& bytes) {
-  const std::filesystem::path target(name);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string hidden(1, '.');
-  hidden.append(target.filename().string()).append(".XXXXXX");
-  std::string temp = (folder / hidden).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw FileFailure{name + ": cannot write: " + std::strerror(errno)};
-  auto fail = [&](const char* step) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot " + step + ": " + std::strerror(e)};
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  // An ordinary file's permissions, not the private ones of a temporary.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0) fail("write");
-  if (::fsync(fd) != 0) fail("write");
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
-  }
-  if (::rename(temp.c_str(), name.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    throw FileFailure{name + ": cannot write: " + std::strerror(e)};
-  }
 }
 
 std::string titleOf(const std::string& input) {
@@ -269,17 +240,25 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   try {
     const std::string bytes = readInput(input, in);
-    const Art art = kind == Kind::Mrc ? readArtFile(bytes) : readExport(bytes);
+    const Art art = kind == Kind::Mrc     ? readArtFile(bytes)
+                    : kind == Kind::Cp437 ? readExport(bytes, TextKind::Cp437)
+                    : kind == Kind::Irc   ? readExport(bytes, TextKind::Utf8)
+                                          : readExport(bytes);
     std::string result;
     switch (o.target) {
       case Target::Irc: {
-        std::vector<std::size_t> lengths;
-        result = toIrc(art, &lengths);
-        for (std::size_t y = 0; y < lengths.size(); ++y) {
-          if (lengths[y] > o.lineBudget) {
-            err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << lengths[y]
-                << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line\n";
-          }
+        std::vector<IrcLineSize> sizes;
+        result = toIrc(art, &sizes);
+        for (std::size_t y = 0; y < sizes.size(); ++y) {
+          const IrcLineSize& line = sizes[y];
+          if (line.bytes <= o.lineBudget) continue;
+          // The cells whose bytes reach past the budget.
+          std::size_t over = 0;
+          while (over < line.cellEnds.size() && line.cellEnds[line.cellEnds.size() - 1 - over] > o.lineBudget) ++over;
+          err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << line.bytes
+              << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line by "
+              << (line.bytes - o.lineBudget) << " bytes: its last " << over << (over == 1 ? " cell" : " cells")
+              << " lie past it\n";
         }
         break;
       }
@@ -292,14 +271,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       case Target::Html:
         result = toHtml(art, titleOf(input));
         break;
+      case Target::Mrc:
+        result = toArtFile(art);
+        break;
     }
-    if (o.output && *o.output != "-") {
-      writeOutput(*o.output, result);
-    } else {
-      out.write(result.data(), static_cast<std::streamsize>(result.size()));
-      out.flush();
-      if (!out) throw FileFailure{"standard output: cannot write"};
-    }
+    writeOutput(o.output.value_or("-"), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

@@ -24,4 +24,8 @@ inline const std::int16_t* ircMap() { return ircColorTable.data(); }
 // reads as brown 6, the nearest.
 std::array<std::int16_t, 16> editorColoursOfIrc();
 
+// The IRC colour 0..15 nearest by the IRC palette's RGB values to an IRC
+// colour 0..98; 0..15 are their own.
+int nearestBasicIrcColour(int irc);
+
 }  // namespace ircpaint::convert

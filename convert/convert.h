@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -26,8 +27,11 @@ class BadInput : public std::runtime_error {
  public:
   BadInput(int line, int item, std::string_view itemWord, const std::string& what);
   const std::string& where() const { return where_; }
+  // The same place, its account of the fault carried on by more.
+  BadInput adding(const std::string& more) const { return BadInput(where_, what() + more); }
 
  private:
+  BadInput(std::string where, const std::string& what) : std::runtime_error(what), where_(std::move(where)) {}
   std::string where_;
 };
 
@@ -35,18 +39,35 @@ class BadInput : public std::runtime_error {
 // the canvas cannot hold and a cell the editor could not draw.
 Art readArtFile(std::string_view bytes);
 
-// An export for /play (".txt"): IRC colour codes and code-page-437 bytes,
-// one art row per CR LF line.
-Art readExport(std::string_view bytes);
+// How the glyphs of IRC text are written: as code-page-437 bytes (the
+// editor's export) or as UTF-8 (IRC text of today's clients). A guess takes
+// valid UTF-8 with at least one character above 127 for UTF-8.
+enum class TextKind { Guess, Cp437, Utf8 };
 
-// IRC colour codes with UTF-8 glyphs, one CR LF line per row. The length
-// of each row's line in bytes, line end left out, goes to lineBytes.
-std::string toIrc(const Art& art, std::vector<std::size_t>* lineBytes = nullptr);
+// IRC text: the editor's export for /play (".txt"), read cell by cell by
+// its layout where it follows it throughout, or any other IRC text by the
+// clients' rules; one art row per line, the lines ended by CR LF, or all by
+// LF.
+Art readExport(std::string_view bytes, TextKind kind = TextKind::Guess);
+
+// The size of one row's IRC line, its line end left out: all its bytes,
+// and the bytes up to the end of each of its cells.
+struct IrcLineSize {
+  std::size_t bytes = 0;
+  std::vector<std::size_t> cellEnds;
+};
+
+// IRC colour codes with UTF-8 glyphs, one CR LF line per row: for each row
+// the fewest bytes of codes by which a client shows every cell's colours
+// (no reset code, since clients' own colours differ).
+std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes = nullptr);
 // SGR colours and UTF-8 glyphs for a terminal, as the editor's screen shows
 // the art.
 std::string toAnsi(const Art& art);
 std::string toSvg(const Art& art, std::string_view title);
 std::string toHtml(const Art& art, std::string_view title);
+// The art file the editor loads, byte for byte as the editor saves it.
+std::string toArtFile(const Art& art);
 
 // The whole command: arguments without the program name. Returns the exit
 // status: 0 done, 1 bad input or a file that cannot be read or written, 2 bad

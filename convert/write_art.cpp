@@ -1,4 +1,4 @@
-// Writing an art as IRC text and as ANSI colours.
+// Writing an art as ANSI colours.
 #include <string>
 
 #include "convert/colours.h"
@@ -10,49 +10,9 @@ namespace ircpaint::convert {
 
 namespace {
 
-void appendTwoDigits(std::string& out, int n) {
-  out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
-}
-
 void appendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 }  // namespace
-
-std::string toIrc(const Art& art, std::vector<std::size_t>* lineBytes) {
-  const Cells cells{art};
-  const std::int16_t* map = ircMap();
-  const GlyphTexts& g = glyphs();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(art.height) * (static_cast<std::size_t>(art.width) * 9 + 2));
-  if (lineBytes) lineBytes->clear();
-  for (int y = 1; y <= art.height; ++y) {
-    const std::size_t start = out.size();
-    // Colours start afresh on every IRC line.
-    int fore = -1;
-    int back = -1;
-    for (int x = 1; x <= art.width; ++x) {
-      const int f = map[shownFore(cells.fore(x, y)) & 15];
-      const int b = map[cells.back(x, y) & 15];
-      const int ch = cells.chr(x, y);
-      if (f != fore || b != back) {
-        out += '\x03';
-        appendTwoDigits(out, f);
-        // A comma right after a foreground would start a background.
-        if (b != back || ch == ',') {
-          out += ',';
-          appendTwoDigits(out, b);
-        }
-        fore = f;
-        back = b;
-      }
-      out += g.unicode[ch];
-    }
-    if (lineBytes) lineBytes->push_back(out.size() - start);
-    out += "\r\n";
-  }
-  return out;
-}
 
 std::string toAnsi(const Art& art) {
   const Cells cells{art};

@@ -22,20 +22,25 @@ void appendBytes(std::string& out, std::uint8_t& column, std::string_view bytes)
 // 14 - (column mod 14) blanks; a NewLine is CR LF.
 void appendItem(std::string& out, std::uint8_t& column, std::int16_t value, WriteEnding ending);
 
-// Hands every item of the current art, with its ending, to put in the order
-// of the art file: width, height, then fore, back and char of each cell, row
-// after row.
+// Hands every item of an art (the current one by default), with its ending,
+// to put in the order of the art file: width, height, then fore, back and
+// char of each cell, row after row.
 template <typename Put>
-void forEachArtItem(Put&& put) {
-  put(artWidth, WriteEnding::NextZone);
-  put(artHeight, WriteEnding::NewLine);
-  for (int y = 1; y <= artHeight; ++y) {
-    for (int x = 1; x <= artWidth; ++x) {
-      put(canvas.fore(x, y), WriteEnding::NextZone);
-      put(canvas.back(x, y), WriteEnding::NextZone);
-      put(canvas.chr(x, y), WriteEnding::NewLine);
+void forEachArtItem(const Canvas& cells, std::int16_t width, std::int16_t height, Put&& put) {
+  put(width, WriteEnding::NextZone);
+  put(height, WriteEnding::NewLine);
+  for (int y = 1; y <= height; ++y) {
+    for (int x = 1; x <= width; ++x) {
+      put(cells.foreGrid[x - 1][y - 1], WriteEnding::NextZone);
+      put(cells.backGrid[x - 1][y - 1], WriteEnding::NextZone);
+      put(cells.charGrid[x - 1][y - 1], WriteEnding::NewLine);
     }
   }
+}
+
+template <typename Put>
+void forEachArtItem(Put&& put) {
+  forEachArtItem(canvas, artWidth, artHeight, put);
 }
 
 }  // namespace ircpaint

@@ -51,14 +51,19 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
       {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
       {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
       {"export of only codes", "a.txt", "\x03" "4,5\x0F\r\n", "line 1, cell 1: the file holds no art"},
-      {"fore code above 15", "a.txt", "\x03" "1,0 \x0F\r\n\x03" "16,0A\x0F\r\n",
-       "line 2, cell 1: the foreground colour code 16 lies above 15"},
-      {"back code above 15", "a.txt", "AB\x03" "1,99C\r\n", "line 1, cell 3: the background colour code 99 lies above 15"},
       {"stray Ctrl+C before a background", "a.txt", "A\x03,5B\r\n",
        "line 1, cell 2: a colour code (Ctrl+C) gives a background without a foreground"},
-      {"line too long", "a.txt", std::string(71, 'x') + "\r\n", "line 1, cell 71: the line has more than 70 characters"},
-      {"too many lines", "a.txt", [] { std::string s; for (int i = 0; i < 16; ++i) s += "x\r\n"; return s; }(),
-       "line 16, cell 1: the art has more than 15 lines"},
+      {"line too long", "a.txt", std::string(71, 'x') + "\r\n" + std::string(80, 'y') + "\r\n",
+       "line 1, cell 71: the line has more than 70 characters: the art is 80 x 2 cells, and an art holds at most 70 x 15"},
+      {"too many lines", "a.txt", [] { std::string s; for (int i = 0; i < 20; ++i) s += "x\r\n"; return s; }(),
+       "line 16, cell 1: the art has more than 15 lines: the art is 1 x 20 cells"},
+      {"glyph outside code page 437", "a.txt", "\x03" "4,2\u2588\u20AC\r\n",
+       "line 1, column 6: the character U+20AC has no code in code page 437"},
+      {"control code in UTF-8 text", "a.irc", "\u2588\r\nA\x16" "B\r\n",
+       "line 2, column 2: the control code 22 is no colour code the converter reads"},
+      {"art file with LF line ends", "a.mrc", " 2             1 \n 0             15            32 \n 4             1             65 \n",
+       "line 2, item 6: the fore of cell (2, 1) 32 lies outside 0..31; the file's lines end in LF alone, not CR LF"
+       " as the editor writes them, which is the likely cause"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +167,13 @@ TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
   EXPECT_EQ(runConvert({file("art.mrc"), "--line-budget", "1000"}).err, "");
   EXPECT_EQ(lineCount(runConvert({file("art.mrc"), "--line-budget=10"}).err), 15u);
   EXPECT_EQ(runConvert({file("art.mrc"), "--to", "ansi"}).err, "") << "the budget is for IRC lines";
+
+  // "\x03" "4,2" and ten cells: the cells 7 to 10 end past 10 bytes.
+  run.drive.write("row.txt", "\x03" "4,2AAAAAAAAAA\r\n");
+  EXPECT_EQ(runConvert({file("row.txt"), "--line-budget", "10"}).err,
+            "ircpaint-convert: warning: " + file("row.txt") +
+                ": line 1 is 14 bytes, over the budget of 10 bytes for one IRC line by 4 bytes: its last 4 cells lie"
+                " past it\n");
 }
 
 TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
@@ -179,6 +191,17 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, want);
   // An art file read as an export is only text: it converts, differently.
   EXPECT_NE(runConvert({"--from", "txt", file("art.mrc")}).out, want);
+
+  // UTF-8 by a guess and by --from irc, code-page-437 bytes by --from txt.
+  const std::string utf8 = "\x03" "4,2\u2665\r\n";
+  run.drive.write("heart.irc", utf8);
+  const Converted heart = runConvert({"--to", "mrc", file("heart.irc")});
+  EXPECT_NE(heart.out.find(" 4             1             3 \r\n"), std::string::npos) << heart.out;
+  const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
+  EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
+  const Converted bad = runConvert({"--from", "irc", "-"}, "AB\xFF\r\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "ircpaint-convert: standard input: line 1, column 3: the bytes are no UTF-8\n");
 }
 
 TEST_F(Command, WritesOutputWholeAndReplacesAnOldFile) {

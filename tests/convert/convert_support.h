@@ -89,6 +89,20 @@ inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
   return lines;
 }
 
+// Whether a client shows the cell got as want: a blank shows only its
+// background and a full block only its foreground, so the other colour may
+// be anything.
+inline bool showsAs(const IrcCell& got, const IrcCell& want) {
+  const bool blank = want.ch == U' ' || want.ch == U'\u00A0';
+  const bool block = want.ch == U'\u2588';
+  return got.ch == want.ch && (blank || got.fore == want.fore) && (block || got.back == want.back) &&
+         (!blank || got.back >= 0) && (!block || got.fore >= 0);
+}
+
+inline std::string shown(const IrcCell& c) {
+  return "(" + std::to_string(c.fore) + "," + std::to_string(c.back) + " U+" + std::to_string(static_cast<unsigned>(c.ch)) + ")";
+}
+
 struct Converted {
   int status = 0;
   std::string out;

@@ -103,7 +103,8 @@ TEST(ConvertFormats, IrcOfEveryCodeReadsBackByAClientsRules) {
       Art a = art;
       const IrcCell want{ircOfFore(a.cells.fore(x, y)), ircOfBack(a.cells.back(x, y)),
                          platform::cp437ToUnicode(static_cast<std::uint8_t>(a.cells.chr(x, y)))};
-      EXPECT_EQ(lines[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)], want) << x << "," << y;
+      const IrcCell& got = lines[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
+      EXPECT_TRUE(showsAs(got, want)) << x << "," << y << ": " << shown(got) << " for " << shown(want);
     }
   }
 }

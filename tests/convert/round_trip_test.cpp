@@ -50,7 +50,8 @@ class RoundTrip : public FilesTest {
       for (int x = 1; x <= artWidth; ++x) {
         const IrcCell want{ircOfFore(canvas.fore(x, y)), ircOfBack(canvas.back(x, y)),
                            platform::cp437ToUnicode(static_cast<std::uint8_t>(canvas.chr(x, y)))};
-        ASSERT_EQ(line[static_cast<std::size_t>(x - 1)], want) << "cell " << x << "," << y;
+        const IrcCell& got = line[static_cast<std::size_t>(x - 1)];
+        ASSERT_TRUE(showsAs(got, want)) << "cell " << x << "," << y << ": " << shown(got) << " for " << shown(want);
       }
     }
   }
@@ -69,26 +70,74 @@ TEST_F(RoundTrip, ArtFileToIrcKeepsEveryCell) {
   }
 }
 
-// Ctrl+C and Ctrl+O characters cannot come back from an export: a client,
-// and the converter, read them as colour codes.
+// Every code comes back, Ctrl+C (♥) and Ctrl+O (☼) too, read by the
+// export's own layout; also once the export's CR LF became LF.
 TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 40; ++i) {
-    randomArt(rng, std::string("\x03\x0f", 2));
-    const Art fromArt = convert::readArtFile(savedArt());
-    const Art fromExport = convert::readExport(exportedArt());
-    SCOPED_TRACE(i);
-    ASSERT_EQ(fromExport.width, fromArt.width);
-    ASSERT_EQ(fromExport.height, fromArt.height);
-    Art a = fromArt, e = fromExport;
-    for (int y = 1; y <= a.height; ++y) {
-      for (int x = 1; x <= a.width; ++x) {
-        ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
-        ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
-        ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
-      }
+  for (int i = 0; i < 60; ++i) {
+    randomArt(rng, i % 3 == 0 ? std::string() : std::string("\x0a\x0d", 2));
+    if (i % 4 == 1) {
+      // Mostly the codes a client acts on, digits and commas.
+      for (int y = 1; y <= artHeight; ++y)
+        for (int x = 1; x <= artWidth; ++x) canvas.chr(x, y) = static_cast<unsigned char>("\x03\x0f,15\r\n"[(x * 7 + y) % 7]);
     }
-    ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+    const Art fromArt = convert::readArtFile(savedArt());
+    const std::string exported = exportedArt();
+    std::string lfOnly;
+    for (std::size_t k = 0; k < exported.size(); ++k) {
+      if (!(exported[k] == '\r' && k + 1 < exported.size() && exported[k + 1] == '\n')) lfOnly += exported[k];
+    }
+    for (const std::string& bytes : {exported, lfOnly}) {
+      const Art fromExport = convert::readExport(bytes);
+      SCOPED_TRACE(::testing::Message() << i << (bytes == exported ? " CR LF" : " LF"));
+      ASSERT_EQ(fromExport.width, fromArt.width);
+      ASSERT_EQ(fromExport.height, fromArt.height);
+      Art a = fromArt, e = fromExport;
+      for (int y = 1; y <= a.height; ++y) {
+        for (int x = 1; x <= a.width; ++x) {
+          ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
+          ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
+          ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
+        }
+      }
+      ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+    }
+  }
+}
+
+TEST_F(RoundTrip, ExportCellsHoldingColourCodesComeBackWhole) {
+  // ^C1,0 A ^O ^C1,0 ^C ^O: two cells, the second a ♥; then a ☼ on IRC 15
+  // and a 5 on IRC 1.
+  Art art = convert::readExport("\x03" "1,0A\x0F\x03" "1,0\x03\x0F\x03" "12,15\x0F\x0F\x03" "1,15\x0F\r\n");
+  ASSERT_EQ(art.width, 4);
+  const int codes[] = {'A', 3, 15, '5'};
+  const int backs[] = {15, 15, 8, 0};  // IRC 0, 0, 15, 1
+  for (int x = 1; x <= 4; ++x) {
+    EXPECT_EQ(art.cells.chr(x, 1), codes[x - 1]) << x;
+    EXPECT_EQ(art.cells.back(x, 1), backs[x - 1]) << x;
+  }
+  // Text that leaves the layout anywhere is read by the clients' rules.
+  const Art text = convert::readExport("\x03" "1,0A\x0F\x03" "1,0BC\x0F\r\n");
+  EXPECT_EQ(text.width, 3);
+}
+
+// Art into IRC text and back into an art file: the IRC text of that art file
+// is the same, on random art; the art file is as the editor saves it.
+TEST_F(RoundTrip, IrcTextToArtFileAndBackGivesTheSameIrcText) {
+  std::mt19937 rng(1515);
+  for (int i = 0; i < 60; ++i) {
+    randomArt(rng);
+    const std::string saved = savedArt();
+    const std::string irc = convert::toIrc(convert::readArtFile(saved));
+    SCOPED_TRACE(i);
+    const Converted mrc = runConvert({"--to", "mrc", "--from", "irc", "-"}, irc);
+    ASSERT_EQ(mrc.status, 0) << mrc.err;
+    EXPECT_EQ(runConvert({"--from", "mrc", "-"}, mrc.out).out, irc);
+    // The art file loads in the editor as the cells the IRC text shows.
+    run.drive.write("back.mrc", mrc.out);
+    LoadArt(path("back.mrc"));
+    EXPECT_EQ(savedArt(), mrc.out) << "byte for byte as the editor saves it";
+    expectIrcShowsCanvas(irc);
   }
 }
 
@@ -126,18 +175,23 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
     std::string irc;
   };
   const Case cases[] = {
-      {"blank cell", {{0, 15, ' '}}, "\x03" "01,00 "},
-      {"digit after a code", {{0, 1, '7'}}, "\x03" "01,027"},
+      {"blank cell shows only its background", {{0, 15, ' '}}, "\x03" "0,0 "},
+      {"one-digit codes before a letter", {{4, 1, 'A'}}, "\x03" "4,2A"},
+      {"two-digit background before a digit", {{0, 1, '7'}}, "\x03" "1,027"},
       {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,151\x03" "11,142\x03" "12,083"},
-      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,01ab"},
-      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "04,02123"},
-      {"fore change alone", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "04,02A\x03" "039"},
-      {"comma after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "04,02A\x03" "03,02,5"},
-      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "04,02A\x03" "04,03B"},
-      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "04,12B"},
+      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,1ab"},
+      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "4,02123"},
+      {"fore change alone, padded before a digit", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "4,2A\x03" "039"},
+      {"fore alone before a comma and a letter", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, 'x'}}, "\x03" "4,2A\x03" "3,x"},
+      {"comma and digit after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "4,2A\x03" "3,2,5"},
+      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "4,2A\x03" "4,3B"},
+      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "4,12B"},
+      {"a blank takes the next fore early", {{4, 1, 'A'}, {2, 3, ' '}, {2, 3, 'B'}}, "\x03" "4,2A\x03" "3,10 B"},
+      {"a full block keeps the back for later", {{4, 1, 'A'}, {2, 3, 219}, {4, 1, 'B'}}, "\x03" "4,2A\x03" "3\u2588\x03" "4B"},
+      {"a full block first needs no background", {{2, 3, 219}, {2, 3, 219}}, "\x03" "3\u2588\u2588"},
       {"controls as glyphs", {{0, 15, 0}, {0, 15, 3}, {0, 15, 15}, {0, 15, 13}, {0, 15, 255}},
-       "\x03" "01,00 \u2665\u263C\u266A\u00A0"},
-      {"blocks", {{0, 15, 219}, {0, 15, 176}}, "\x03" "01,00\u2588\u2591"},
+       "\x03" "1,0 \u2665\u263C\u266A\u00A0"},
+      {"blocks", {{0, 15, 219}, {0, 15, 176}}, "\x03" "1,0\u2588\u2591"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +225,11 @@ TEST_F(RoundTrip, ExportCodesByTheIrcRules) {
       {"short lines filled with blanks", "AB\r\n\r\nC", {{{0, 15, 'A'}, {0, 15, 'B'}}, {{0, 15, ' '}, {0, 15, ' '}}, {{0, 15, 'C'}, {0, 15, ' '}}}},
       {"empty lines after the art", "A\r\n\r\n\r\n", {{{0, 15, 'A'}}}},
       {"code 26 and 0 are characters", std::string("\x1a\0", 2), {{{0, 15, 26}, {0, 15, 0}}}},
+      {"colours 16..98 as the nearest, 99 as the client's own", "\x03" "16,52A\x03" "99,99B\x03" "88,98C",
+       {{{6, 4, 'A'}, {0, 15, 'B'}, {0, 15, 'C'}}}},
+      {"LF line ends when no line ends in CR LF", "\x03" "4,2A\nB\n", {{{4, 1, 'A'}}, {{0, 15, 'B'}}}},
+      {"UTF-8 glyphs back to their codes", "\x03" "4,2\u2665\u263C\u2588\u00A0\x02 \r\n",
+       {{{4, 1, 3}, {4, 1, 15}, {4, 1, 219}, {4, 1, 255}, {4, 1, ' '}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

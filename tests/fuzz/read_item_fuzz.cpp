@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/files.h"
 #include "fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
