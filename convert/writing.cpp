@@ -1,5 +1,7 @@
 #include "convert/writing.h"
 
+#include "base/utf8.h"
+
 namespace ircpaint::convert {
 
 const GlyphTexts& glyphs() {
@@ -25,21 +27,10 @@ std::string validUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    bool good = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; good && k < length; ++k) {
-      good = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
-    }
-    if (good && length > 1) {
-      // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
-      char32_t c = b & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      good = c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    }
-    if (good && b >= 0x20 && b != 0x7F) {
-      out.append(text.substr(i, length));
-      i += length;
+    const Utf8Step step = decodeUtf8Step(text.substr(i), Utf8Rule::Strict);
+    if (step.status == Utf8Status::Character && b >= 0x20 && b != 0x7F) {
+      out.append(text.substr(i, step.length));
+      i += step.length;
     } else {
       out += "\xEF\xBF\xBD";
       ++i;
