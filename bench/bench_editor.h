@@ -11,7 +11,7 @@
 #include "screen/editor_screen.h"
 #include "stop/stop.h"
 
-namespace bench_support {
+namespace ircpaint::bench_support {
 
 // The largest art, every cell unlike every other one.
 inline void fillAllDifferentArt() {
@@ -59,4 +59,4 @@ inline void pass(const ircpaint::Text& key = "") {
   PaintAtBrush();
 }
 
-}  // namespace bench_support
+}  // namespace ircpaint::bench_support

@@ -39,9 +39,9 @@
 namespace {
 
 using namespace ircpaint;
-using platform::Cell;
-using platform::CursorShape;
-using platform::ScreenCells;
+using ircpaint::platform::Cell;
+using ircpaint::platform::CursorShape;
+using ircpaint::platform::ScreenCells;
 
 struct CapturedFrame {
   ScreenCells cells;

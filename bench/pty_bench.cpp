@@ -21,7 +21,7 @@
 
 namespace {
 
-using testing_support::PtySession;
+using ircpaint::testing_support::PtySession;
 using Clock = std::chrono::steady_clock;
 
 constexpr int ArtWidth = 70;

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace ircpaint;
-using testing_support::MemoryTerminal;
+using ircpaint::testing_support::MemoryTerminal;
 
 struct Counts {
   long keyTexts = 0;

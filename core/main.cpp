@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
          : "";
 
   std::string whyNot;
-  auto terminal = platform::openVtTerminal(whyNot);
+  auto terminal = ircpaint::platform::openVtTerminal(whyNot);
   if (!terminal) {
     std::cerr << "ircpaint: " << whyNot << "\n";
     return 1;
   }
 
-  platform::Process process;
+  ircpaint::platform::Process process;
   process.terminal = terminal.get();
   process.driveRoot = drive;
   process.rescueFallback = rescueFallbackFolder();
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };
   process.writeStderr = [](std::string_view bytes) { writeAll(STDERR_FILENO, bytes); };
-  platform::installProcess(process);
+  ircpaint::platform::installProcess(process);
 
   const int status = ircpaint::runProgram();
   terminal->finish(ircpaint::consoleFrame());

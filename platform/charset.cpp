@@ -10,7 +10,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::shared_ptr<const Charset> localeCharset() {
   return charset;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

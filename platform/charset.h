@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace ircpaint::platform {
 
 struct ShownGlyph {
   // One character: in the locale's character set, or, with lineDrawing, a
@@ -65,4 +65,4 @@ Charset chooseCharset(const CharsetLookup& lookup);
 // (C or POSIX), which keeps the screen in UTF-8.
 std::shared_ptr<const Charset> localeCharset();
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -110,4 +110,4 @@ char32_t foldLetterCase(char32_t c) {
   return c;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

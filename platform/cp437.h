@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace ircpaint::platform {
 
 // Unicode character of each code: the graphic glyphs for the control codes
 // (1 is U+263A), U+2302 for 127, U+0020 for 0 and U+00A0 for 255.
@@ -31,4 +31,4 @@ char32_t foldLetterCase(char32_t c);
 // UTF-8 encoding of one character.
 std::string utf8(char32_t c);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

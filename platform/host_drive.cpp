@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -624,4 +624,4 @@ int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

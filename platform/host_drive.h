@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace ircpaint::platform {
 
 // The host calls that the fault seam can make fail.
 enum class Op { Open, Read, Write, Delete, Sync, Rename, Close };
@@ -156,4 +156,4 @@ int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath);
 // ending in ".*" also matches a name without an extension.
 bool dosNameMatches(std::string_view pattern, std::string_view name);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -6,7 +6,7 @@
 
 #include "platform/host_drive.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -133,4 +133,4 @@ int runCommand(std::string_view commandLine, int& listingFailure) {
   return 0;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace ircpaint::platform {
 
 // The longest command line the interpreter accepts.
 constexpr std::size_t MaxCommandLine = 124;
@@ -29,4 +29,4 @@ std::string listingCommand(std::string_view pattern, std::string_view outputPath
 // to the caller to find missing.
 int runCommand(std::string_view commandLine, int& listingFailure);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

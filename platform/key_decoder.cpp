@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -512,4 +512,4 @@ void KeyDecoder::decode(bool resolve) {
   pending_.erase(0, pos);
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

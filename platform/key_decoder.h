@@ -12,7 +12,7 @@
 #include "platform/charset.h"
 #include "platform/terminal.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 // A pure decoder: the caller pushes the bytes read from the terminal with the
 // time they arrived and takes the keys out. Bytes that may start a longer
@@ -61,4 +61,4 @@ class KeyDecoder {
   std::deque<Key> keys_;
 };
 
-}  // namespace platform
+}  // namespace ircpaint::platform

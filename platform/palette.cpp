@@ -1,6 +1,6 @@
 #include "platform/palette.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -27,4 +27,4 @@ constexpr HexTable hexTable;
 
 const char* vgaHex(int colour) { return hexTable.text[colour & 15]; }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

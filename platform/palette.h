@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace ircpaint::platform {
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -38,4 +38,4 @@ constexpr int sgrBackground(int colour) {
 // "#RRGGBB" of a PC colour 0..15.
 const char* vgaHex(int colour);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

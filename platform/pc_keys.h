@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::scan {
+namespace ircpaint::platform::scan {
 
 // Ctrl+Break during line entry.
 constexpr std::uint8_t CtrlBreak = 0;
@@ -69,4 +69,4 @@ constexpr std::uint8_t AltIns = 162;
 constexpr std::uint8_t AltDel = 163;
 constexpr std::uint8_t AltTab = 165;
 
-}  // namespace platform::scan
+}  // namespace ircpaint::platform::scan

@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 Process current;
@@ -10,4 +10,4 @@ Process& process() { return current; }
 
 void installProcess(const Process& p) { current = p; }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

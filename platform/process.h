@@ -7,7 +7,7 @@
 
 #include "platform/terminal.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 struct Process {
   Terminal* terminal = nullptr;
@@ -27,4 +27,4 @@ struct Process {
 Process& process();
 void installProcess(const Process& p);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

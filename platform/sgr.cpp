@@ -3,7 +3,7 @@
 #include "base/digits.h"
 #include "platform/palette.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -57,4 +57,4 @@ void appendColourChange(std::string& out, const SgrColours* from, const SgrColou
   out.push_back('m');
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace ircpaint::platform {
 
 // PC colours of a cell as a terminal shows them: fore 0..15, back 0..7.
 struct SgrColours {
@@ -20,4 +20,4 @@ struct SgrColours {
 // gives the VGA colours as RGB instead of the 16 ANSI colours.
 void appendColourChange(std::string& out, const SgrColours* from, const SgrColours& to, bool trueColor);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform::signals {
+namespace ircpaint::platform::signals {
 
 namespace {
 
@@ -218,4 +218,4 @@ int takeInterrupts() { return shared.interrupts.exchange(0); }
 bool takeResize() { return shared.resized.exchange(false); }
 bool takeContinue() { return shared.continued.exchange(false); }
 
-}  // namespace platform::signals
+}  // namespace ircpaint::platform::signals

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace platform::signals {
+namespace ircpaint::platform::signals {
 
 // Readies the shared state for a terminal on ttyFd whose modes before raw
 // mode were saved; makes the wake-up pipe. False when the pipe cannot be made.
@@ -36,4 +36,4 @@ int takeInterrupts();
 bool takeResize();
 bool takeContinue();
 
-}  // namespace platform::signals
+}  // namespace ircpaint::platform::signals

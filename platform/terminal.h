@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform {
+namespace ircpaint::platform {
 
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
@@ -73,4 +73,4 @@ struct TerminalGone {
   bool terminalAlive = false;
 };
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -9,7 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/sgr.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -266,4 +266,4 @@ void VtRenderer::restore(int row, int column, std::string& out) {
   characterSet_ = CharacterSet::Text;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

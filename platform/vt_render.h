@@ -9,7 +9,7 @@
 #include "platform/charset.h"
 #include "platform/terminal.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 struct VtOptions {
   // Exact VGA colours as 24-bit SGR instead of the 16 ANSI colours.
@@ -101,4 +101,4 @@ class VtRenderer {
   CursorShape frameShape_ = CursorShape::Hidden;
 };
 
-}  // namespace platform
+}  // namespace ircpaint::platform

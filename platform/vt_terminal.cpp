@@ -22,7 +22,7 @@
 #include "platform/signals.h"
 #include "platform/vt_render.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 namespace {
 
@@ -410,4 +410,4 @@ std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
   return terminal;
 }
 
-}  // namespace platform
+}  // namespace ircpaint::platform

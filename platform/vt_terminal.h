@@ -7,10 +7,10 @@
 
 #include "platform/terminal.h"
 
-namespace platform {
+namespace ircpaint::platform {
 
 // Opens /dev/tty, puts it into raw mode and installs the signal handlers that
 // restore it. Returns nullptr with a reason when there is no terminal.
 std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot);
 
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -47,7 +47,7 @@ enum class Action {
 };
 
 bool isBeepingScan(std::uint8_t s) {
-  using namespace platform::scan;
+  using namespace ircpaint::platform::scan;
   return s == Ctrl2 || s == Tab ||  // Ctrl+2, Shift+Tab
          (s >= AltQ && s <= AltP) || (s >= AltA && s <= AltL) || (s >= AltZ && s <= AltM) ||
          s == Up || s == PgUp || s == Down || s == PgDn ||

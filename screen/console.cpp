@@ -14,7 +14,7 @@ namespace ircpaint {
 
 namespace {
 
-using platform::Cell;
+using ircpaint::platform::Cell;
 
 constexpr int Rows = platform::ScreenRows;
 constexpr int Columns = platform::ScreenColumns;
@@ -54,7 +54,7 @@ constexpr std::array<bool, 256> reportedScan = [] {
   auto range = [&a](int from, int to) {
     for (int s = from; s <= to; ++s) a[s] = true;
   };
-  using namespace platform::scan;
+  using namespace ircpaint::platform::scan;
   range(Ctrl2, Ctrl2);
   range(Tab, AltP);
   range(AltA, AltL);

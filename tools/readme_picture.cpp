@@ -20,9 +20,9 @@
 
 namespace {
 
-using testing_support::PtyOptions;
-using testing_support::PtySession;
-using testing_support::ShownCell;
+using ircpaint::testing_support::PtyOptions;
+using ircpaint::testing_support::PtySession;
+using ircpaint::testing_support::ShownCell;
 using namespace std::chrono_literals;
 
 constexpr int Width = 30;
@@ -105,7 +105,7 @@ std::string brushKeys(Brush& brush, const Brush& target) {
   if (target.code != brush.code) {
     if (target.code >= 128) {
       // Typed at the brush prompt as the glyph the terminal shows.
-      keys += "?" + std::string(platform::cp437Glyph(static_cast<std::uint8_t>(target.code))) +
+      keys += "?" + std::string(ircpaint::platform::cp437Glyph(static_cast<std::uint8_t>(target.code))) +
               "\r";
     } else if (target.code == 1) {
       keys += "?\x01\r";  // Ctrl+A types code 1
@@ -186,7 +186,7 @@ std::string escaped(char32_t c) {
     case U'>': return "&gt;";
     case U'"': return "&quot;";
     case U'\'': return "&apos;";
-    default: return platform::utf8(c);
+    default: return ircpaint::platform::utf8(c);
   }
 }
 
@@ -271,7 +271,7 @@ std::string svgOf(const PtySession& s) {
       if (back != 0) {
         out << "<rect x=\"" << (column - 1) * CellWidth << "\" y=\"" << (row - 1) * CellHeight
             << "\" width=\"" << (end - column + 1) * CellWidth << "\" height=\"" << CellHeight
-            << "\" fill=\"" << platform::vgaHex(back) << "\"/>\n";
+            << "\" fill=\"" << ircpaint::platform::vgaHex(back) << "\"/>\n";
       }
       column = end + 1;
     }
@@ -281,7 +281,7 @@ std::string svgOf(const PtySession& s) {
     const int top = (row - 1) * CellHeight;
     for (int column = 1; column <= Columns;) {
       const ShownCell c = s.cell(row, column);
-      const char* colour = platform::vgaHex(c.fore);
+      const char* colour = ircpaint::platform::vgaHex(c.fore);
       const int left = (column - 1) * CellWidth;
       Arms arms{};
       // Blanks, and glyphs in their own background colour, show nothing.
@@ -338,7 +338,7 @@ std::string svgOf(const PtySession& s) {
     head << "</defs>\n";
   }
   head << "<rect width=\"" << Columns * CellWidth << "\" height=\"" << Rows * CellHeight
-       << "\" fill=\"" << platform::vgaHex(0) << "\"/>\n";
+       << "\" fill=\"" << ircpaint::platform::vgaHex(0) << "\"/>\n";
   return head.str() + out.str();
 }
 

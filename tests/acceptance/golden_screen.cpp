@@ -12,7 +12,7 @@
 
 #include "platform/cp437.h"
 
-namespace testing_support::acceptance {
+namespace ircpaint::testing_support::acceptance {
 
 namespace {
 
@@ -299,4 +299,4 @@ bool GoldenScreens::see(PtySession& session, const std::string& checkpoint,
   return false;
 }
 
-}  // namespace testing_support::acceptance
+}  // namespace ircpaint::testing_support::acceptance

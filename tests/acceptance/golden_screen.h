@@ -11,7 +11,7 @@
 
 #include "support/pty_session.h"
 
-namespace testing_support::acceptance {
+namespace ircpaint::testing_support::acceptance {
 
 // The 80 x 25 PC screen as the terminal shows it in its top-left corner.
 struct Screen {
@@ -63,4 +63,4 @@ class GoldenScreens {
   std::string terminal_;
 };
 
-}  // namespace testing_support::acceptance
+}  // namespace ircpaint::testing_support::acceptance

@@ -13,7 +13,7 @@
 #include "acceptance/golden_screen.h"
 #include "support/pty_session.h"
 
-namespace testing_support::acceptance {
+namespace ircpaint::testing_support::acceptance {
 namespace {
 
 using namespace std::chrono_literals;
@@ -288,4 +288,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace testing_support::acceptance
+}  // namespace ircpaint::testing_support::acceptance

@@ -11,7 +11,7 @@
 namespace ircpaint {
 namespace {
 
-using testing_support::ProgramRun;
+using ircpaint::testing_support::ProgramRun;
 namespace keys = testing_support::keys;
 
 // Leaves the greeting with `greetingKey`, answers the two size prompts, then

@@ -11,7 +11,7 @@
 
 #include "support/pty_session.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -476,4 +476,4 @@ TEST(EditorEndToEnd, HangUpKeepsUnsavedArt) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -22,7 +22,7 @@
 #include "files/item_reader.h"
 #include "support/pty_session.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -481,4 +481,4 @@ TEST(FilesOnARealDisk, AStaleRescueTemporaryIsSkipped) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -13,7 +13,7 @@
 
 #include "support/pty_session.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -155,4 +155,4 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, HangUp, testing::ValuesIn(allCases()),
                          });
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

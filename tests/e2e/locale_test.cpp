@@ -9,7 +9,7 @@
 #include "support/latin1_locale.h"
 #include "support/pty_session.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 PtyOptions latin1Options(const Latin1Locale& locale) {
@@ -65,4 +65,4 @@ TEST(LocaleEndToEnd, Latin1DrawsLinesWithTheLineSetAndTypesLatin1) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

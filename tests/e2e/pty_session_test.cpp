@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 PtyOptions shell(const std::string& script) {
@@ -194,4 +194,4 @@ TEST(PtySession, StopsWaitingOnceTheProgramHasEnded) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -56,10 +56,10 @@ TEST(Startup, OtherArgumentsAreUsageErrorsThatLeaveTheTerminalAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    testing_support::PtyOptions o;
+    ircpaint::testing_support::PtyOptions o;
     o.argv = {IRCPAINT_BINARY};
     o.argv.insert(o.argv.end(), c.arguments.begin(), c.arguments.end());
-    testing_support::PtySession s(o);
+    ircpaint::testing_support::PtySession s(o);
     EXPECT_EQ(s.waitForExit(), 2);
     EXPECT_EQ(s.stderrBytes(), c.message + "Try 'ircpaint --help' for more information.\n");
     EXPECT_EQ(s.output(), "") << "nothing goes to the terminal";

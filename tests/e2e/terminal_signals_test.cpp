@@ -13,7 +13,7 @@
 
 #include "support/pty_session.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -289,4 +289,4 @@ TEST(LoneEsc, IsResolvedByItsTimeoutWhileTheEditorSleeps) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

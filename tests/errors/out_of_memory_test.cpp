@@ -13,8 +13,8 @@
 namespace ircpaint {
 namespace {
 
-using testing_support::MemoryTerminal;
-using testing_support::ProgramRun;
+using ircpaint::testing_support::MemoryTerminal;
+using ircpaint::testing_support::ProgramRun;
 namespace keys = testing_support::keys;
 
 TEST(OutOfMemory, EndsThroughTheStopAndKeepsTheArt) {

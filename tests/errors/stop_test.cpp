@@ -11,7 +11,7 @@
 namespace ircpaint {
 namespace {
 
-using testing_support::ProgramRun;
+using ircpaint::testing_support::ProgramRun;
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -16,7 +16,7 @@
 #include "stop/stop.h"
 #include "support/program_run.h"
 
-namespace fuzzing {
+namespace ircpaint::fuzzing {
 
 inline void check(bool holds) {
   if (!holds) std::abort();
@@ -64,4 +64,4 @@ std::string stopMessage(F&& f) {
   return "";
 }
 
-}  // namespace fuzzing
+}  // namespace ircpaint::fuzzing

@@ -19,11 +19,11 @@
 
 namespace {
 
-using platform::KeyDecoder;
+using ircpaint::platform::KeyDecoder;
 
-std::shared_ptr<const platform::Charset> twoByteSet() {
-  static const auto set = std::make_shared<const platform::Charset>(
-      std::array<platform::ShownGlyph, 256>{},
+std::shared_ptr<const ircpaint::platform::Charset> twoByteSet() {
+  static const auto set = std::make_shared<const ircpaint::platform::Charset>(
+      std::array<ircpaint::platform::ShownGlyph, 256>{},
       std::vector<std::pair<std::string, std::uint8_t>>{{"\xE9", 130}, {"\x8E\xA1", 131}, {"\x8E\xA2", 132}});
   return set;
 }

@@ -18,11 +18,11 @@
 
 namespace {
 
-using platform::Charset;
-using platform::CharsetLookup;
-using platform::Key;
-using platform::KeyDecoder;
-using platform::ShownGlyph;
+using ircpaint::platform::Charset;
+using ircpaint::platform::CharsetLookup;
+using ircpaint::platform::Key;
+using ircpaint::platform::KeyDecoder;
+using ircpaint::platform::ShownGlyph;
 using Ms = std::chrono::milliseconds;
 
 // Latin-1 as a locale reports it: its own characters 0xA0..0xFF, and a few
@@ -45,7 +45,7 @@ ShownGlyph text(std::string bytes) { return {std::move(bytes), false}; }
 ShownGlyph line(char c) { return {std::string(1, c), true}; }
 
 TEST(Charset, ChoosesEachGlyphOfLatin1) {
-  const Charset set = platform::chooseCharset(latin1());
+  const Charset set = ircpaint::platform::chooseCharset(latin1());
   struct Case {
     int code;
     ShownGlyph glyph;
@@ -103,7 +103,7 @@ TEST(Charset, TakesTheLocalesBlocksWhereItHasThem) {
     if (c == 0x2584) return std::string("\x8C");
     return std::nullopt;
   };
-  const Charset set = platform::chooseCharset(koi);
+  const Charset set = ircpaint::platform::chooseCharset(koi);
   EXPECT_EQ(set.glyph(219), text("\x8D"));
   EXPECT_EQ(set.glyph(220), text("\x8C"));
   EXPECT_EQ(set.glyph(201), line('l')) << "frames stay with the line set";
@@ -120,7 +120,7 @@ std::vector<Key> typed(const std::shared_ptr<const Charset>& set, const std::str
 }
 
 TEST(Charset, TypedLatin1ArrivesAsCodePage437) {
-  const auto set = std::make_shared<const Charset>(platform::chooseCharset(latin1()));
+  const auto set = std::make_shared<const Charset>(ircpaint::platform::chooseCharset(latin1()));
   struct Case {
     std::string bytes;
     std::vector<Key> keys;
@@ -158,14 +158,14 @@ TEST(Charset, AMultibyteCharacterWaitsForItsRest) {
   EXPECT_EQ(typed(set, "\x8E" "A\xB0"), (std::vector<Key>{{'A', 30}, {131, 0}}));
 }
 
-platform::ScreenCells blankCells() {
-  platform::ScreenCells cells;
-  for (auto& row : cells) row.fill(platform::Cell{});
+ircpaint::platform::ScreenCells blankCells() {
+  ircpaint::platform::ScreenCells cells;
+  for (auto& row : cells) row.fill(ircpaint::platform::Cell{});
   return cells;
 }
 
-std::string render(platform::VtRenderer& r, const platform::ScreenCells& cells) {
-  platform::Frame f;
+std::string render(ircpaint::platform::VtRenderer& r, const ircpaint::platform::ScreenCells& cells) {
+  ircpaint::platform::Frame f;
   f.cells = &cells;
   std::string out;
   r.render(f, out);
@@ -173,10 +173,10 @@ std::string render(platform::VtRenderer& r, const platform::ScreenCells& cells) 
 }
 
 TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
-  platform::VtOptions options;
-  options.charset = std::make_shared<const Charset>(platform::chooseCharset(latin1()));
-  platform::VtRenderer r(options);
-  platform::ScreenCells cells = blankCells();
+  ircpaint::platform::VtOptions options;
+  options.charset = std::make_shared<const Charset>(ircpaint::platform::chooseCharset(latin1()));
+  ircpaint::platform::VtRenderer r(options);
+  ircpaint::platform::ScreenCells cells = blankCells();
   render(r, cells);
   const std::uint8_t row[] = {201, 205, 205, 187, 130, 'x', 186};
   for (std::size_t i = 0; i < sizeof row; ++i) cells[0][i].ch = row[i];
@@ -197,10 +197,10 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
 // Shrunk to below the screen after drawing lines, the terminal's G0 still
 // holds the line set: the notice must switch back to text first.
 TEST(Charset, TheSmallTerminalNoticeGoesOutInText) {
-  platform::VtOptions options;
-  options.charset = std::make_shared<const Charset>(platform::chooseCharset(latin1()));
-  platform::VtRenderer r(options);
-  platform::ScreenCells cells = blankCells();
+  ircpaint::platform::VtOptions options;
+  options.charset = std::make_shared<const Charset>(ircpaint::platform::chooseCharset(latin1()));
+  ircpaint::platform::VtRenderer r(options);
+  ircpaint::platform::ScreenCells cells = blankCells();
   cells[0][0].ch = 205;
   EXPECT_NE(render(r, cells).find("\x1b(0q"), std::string::npos);
   r.resize(20, 60);
@@ -236,16 +236,16 @@ class Environment {
 TEST(Charset, UnsetAndUtf8LocalesKeepUtf8) {
   for (const char* locale : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale"}) {
     const Environment env(std::vector<std::pair<std::string, std::string>>{{"LC_ALL", locale}});
-    EXPECT_EQ(platform::localeCharset(), nullptr) << locale;
+    EXPECT_EQ(ircpaint::platform::localeCharset(), nullptr) << locale;
   }
 }
 
 // The locale's own tables: iconv's latin-1 and glibc's transliteration.
 TEST(Charset, ReadsALatin1LocaleThroughIconv) {
-  const testing_support::Latin1Locale locale;
+  const ircpaint::testing_support::Latin1Locale locale;
   if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
   const Environment env(locale.environment());
-  const auto set = platform::localeCharset();
+  const auto set = ircpaint::platform::localeCharset();
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->glyph(201), line('l'));
   EXPECT_EQ(set->glyph(130), text("\xE9"));

@@ -10,7 +10,7 @@
 #include "platform/interpreter.h"
 #include "support/program_run.h"
 
-namespace platform {
+namespace ircpaint::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -288,4 +288,4 @@ TEST_F(HostDriveTest, PrivateFilesAreNeverListed) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace ircpaint::platform

@@ -10,8 +10,8 @@
 
 namespace {
 
-using platform::Key;
-using platform::KeyDecoder;
+using ircpaint::platform::Key;
+using ircpaint::platform::KeyDecoder;
 using Ms = std::chrono::milliseconds;
 using Keys = std::vector<Key>;
 

@@ -11,13 +11,13 @@
 
 namespace {
 
-using platform::Cell;
-using platform::CursorShape;
-using platform::Frame;
-using platform::ScreenCells;
-using platform::VtOptions;
-using platform::VtRenderer;
-using testing_support::VtScreen;
+using ircpaint::platform::Cell;
+using ircpaint::platform::CursorShape;
+using ircpaint::platform::Frame;
+using ircpaint::platform::ScreenCells;
+using ircpaint::platform::VtOptions;
+using ircpaint::platform::VtRenderer;
+using ircpaint::testing_support::VtScreen;
 
 ScreenCells filled(Cell cell) {
   ScreenCells cells;
@@ -56,13 +56,13 @@ std::string render(VtRenderer& r, const Frame& f) {
 
 // Checks that the screen shows the frame's cells in the part that fits.
 void expectShows(const VtScreen& screen, const ScreenCells& cells) {
-  const int rows = std::min(screen.rows(), platform::ScreenRows);
-  const int columns = std::min(screen.columns(), platform::ScreenColumns);
+  const int rows = std::min(screen.rows(), ircpaint::platform::ScreenRows);
+  const int columns = std::min(screen.columns(), ircpaint::platform::ScreenColumns);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const Cell& want = cells[r - 1][c - 1];
       const auto& got = screen.at(r, c);
-      const char32_t glyph = (want.ch == 0 || want.ch == 255) ? U' ' : platform::cp437ToUnicode(want.ch);
+      const char32_t glyph = (want.ch == 0 || want.ch == 255) ? U' ' : ircpaint::platform::cp437ToUnicode(want.ch);
       ASSERT_EQ(got.glyph, glyph) << "row " << r << " column " << c;
       ASSERT_EQ(got.fore, want.fore & 15) << "row " << r << " column " << c;
       ASSERT_EQ(got.back, want.back & 7) << "row " << r << " column " << c;

@@ -12,11 +12,11 @@
 
 #include "platform/terminal.h"
 
-namespace platform {
+namespace ircpaint::platform {
 inline void PrintTo(const Key& k, std::ostream* os) { *os << "{" << int(k.code) << "," << int(k.scan) << "}"; }
-}  // namespace platform
+}  // namespace ircpaint::platform
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 struct VtCell {
   char32_t glyph = U'?';
@@ -226,4 +226,4 @@ class VtScreen {
   bool blink_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -16,7 +16,7 @@
 namespace ircpaint {
 
 namespace keys = testing_support::keys;
-using platform::Key;
+using ircpaint::platform::Key;
 
 inline std::vector<Key> typed(const std::string& text) {
   std::vector<Key> v;

@@ -24,7 +24,7 @@ struct EditCase {
 std::ostream& operator<<(std::ostream& os, const EditCase& c) { return os << c.what; }
 
 const std::vector<EditCase>& editCases() {
-  using namespace testing_support::keys;
+  using namespace ircpaint::testing_support::keys;
   static const std::vector<EditCase> cases = {
       {"characters are typed", typed("abc"), "abc", 6, U, 0},
       {"overwrite replaces", typed("abcdef") + std::vector{Home} + typed("XY"), "XYcdef", 5, U, 0},

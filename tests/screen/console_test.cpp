@@ -8,9 +8,9 @@
 namespace ircpaint {
 namespace {
 
-using platform::Cell;
-using platform::CursorShape;
-using platform::Key;
+using ircpaint::platform::Cell;
+using ircpaint::platform::CursorShape;
+using ircpaint::platform::Key;
 namespace keys = testing_support::keys;
 
 using ConsoleTest = ConsoleFixture;

@@ -12,7 +12,7 @@
 namespace ircpaint {
 namespace {
 
-using platform::Cell;
+using ircpaint::platform::Cell;
 
 constexpr char TopLeft = '\xC9', TopRight = '\xBB', BottomLeft = '\xC8', BottomRight = '\xBC';
 constexpr char Across = '\xCD', Down = '\xBA';

@@ -8,7 +8,7 @@ namespace ircpaint {
 namespace {
 
 namespace keys = testing_support::keys;
-using platform::Cell;
+using ircpaint::platform::Cell;
 
 using MessageTest = ConsoleFixture;
 

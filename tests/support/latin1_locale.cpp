@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 Latin1Locale::Latin1Locale() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ircpaint-locale-XXXXXX").string();
@@ -34,4 +34,4 @@ std::vector<std::pair<std::string, std::string>> Latin1Locale::environment() con
   return {{"LOCPATH", folder_.string()}, {"LC_ALL", Name}, {"LANG", Name}};
 }
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

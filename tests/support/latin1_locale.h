@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 class Latin1Locale {
  public:
@@ -28,4 +28,4 @@ class Latin1Locale {
   std::string why_ = "no temporary folder";
 };
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -1,6 +1,6 @@
 #include "support/memory_terminal.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 namespace {
 // Polls in a row that find no key before the script counts as over: the
@@ -76,4 +76,4 @@ std::string MemoryTerminal::rowText(int row, int from, int to) const {
   return s;
 }
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

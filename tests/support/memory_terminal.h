@@ -11,7 +11,7 @@
 #include "platform/pc_keys.h"
 #include "platform/terminal.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 // PC keys by name, for scripts.
 namespace keys {
@@ -97,4 +97,4 @@ class MemoryTerminal : public platform::Terminal {
   bool exhausted_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -10,7 +10,7 @@
 #include "screen/console.h"
 #include "platform/process.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 TempDrive::TempDrive() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ircpaint-test-XXXXXX").string();
@@ -65,4 +65,4 @@ int ProgramRun::run() {
   return status;
 }
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

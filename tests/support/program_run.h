@@ -7,7 +7,7 @@
 
 #include "support/memory_terminal.h"
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 // A temporary folder standing for drive C:, with its mirc folder; removed
 // with everything in it at the end of the test.
@@ -48,4 +48,4 @@ class ProgramRun {
   int run();
 };
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

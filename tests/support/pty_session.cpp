@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 namespace {
 
@@ -695,4 +695,4 @@ std::string PtySession::restoreProblems() const {
   return problems;
 }
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support

@@ -21,7 +21,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace testing_support {
+namespace ircpaint::testing_support {
 
 // The characters of a UTF-8 text; a cut-off last character keeps its bits.
 std::u32string decodeUtf8(std::string_view s);
@@ -212,4 +212,4 @@ int pcColourOfAnsi(int index);
 // Nearest PC colour to an RGB colour, on the VGA palette.
 int pcColourOfRgb(int red, int green, int blue);
 
-}  // namespace testing_support
+}  // namespace ircpaint::testing_support
