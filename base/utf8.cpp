@@ -59,4 +59,25 @@ std::u32string decodeUtf8(std::string_view bytes, Utf8Rule rule) {
   return out;
 }
 
+std::string encodeUtf8(char32_t c) {
+  char b[4];
+  std::size_t n = 0;
+  if (c < 0x80) {
+    b[n++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    b[n++] = static_cast<char>(0xC0 | (c >> 6));
+    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    b[n++] = static_cast<char>(0xE0 | (c >> 12));
+    b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    b[n++] = static_cast<char>(0xF0 | (c >> 18));
+    b[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return std::string(b, n);
+}
+
 }  // namespace ircpaint

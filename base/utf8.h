@@ -38,4 +38,7 @@ Utf8Step decodeUtf8Step(std::string_view bytes, Utf8Rule rule);
 // Incomplete step are left out.
 std::u32string decodeUtf8(std::string_view bytes, Utf8Rule rule);
 
+// The UTF-8 bytes of one character.
+std::string encodeUtf8(char32_t c);
+
 }  // namespace ircpaint

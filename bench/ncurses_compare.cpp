@@ -126,15 +126,7 @@ platform::Frame frameOf(const CapturedFrame& f) {
 }
 
 // The glyph the screen shows for a code, as one wide character.
-wchar_t glyphOf(std::uint8_t code) {
-  const std::string_view utf8 = platform::cp437Glyph(code);
-  const auto b = static_cast<unsigned char>(utf8[0]);
-  if (b < 0x80) return static_cast<wchar_t>(b);
-  const int extra = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-  char32_t c = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-  for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return static_cast<wchar_t>(c);
-}
+wchar_t glyphOf(std::uint8_t code) { return static_cast<wchar_t>(platform::cp437ShownCharacter(code)); }
 
 // The curses colour of a PC colour 0..15.
 short cursesColour(int pc) {

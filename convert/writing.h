@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "convert/convert.h"
 #include "platform/cp437.h"
 
@@ -17,7 +18,7 @@ struct GlyphTexts {
   std::string screen[256];   // what the editor's screen shows
   GlyphTexts() {
     for (int c = 0; c < 256; ++c) {
-      unicode[c] = platform::utf8(platform::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      unicode[c] = encodeUtf8(platform::cp437ToUnicode(static_cast<std::uint8_t>(c)));
       screen[c] = std::string(platform::cp437Glyph(static_cast<std::uint8_t>(c)));
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 
 namespace ircpaint::platform {
@@ -172,12 +173,12 @@ std::shared_ptr<const Charset> localeCharset() {
     Converter nearest(codeset + "//TRANSLIT");
     CharsetLookup lookup;
     lookup.exact = [&exact](char32_t c) -> std::optional<std::string> {
-      auto bytes = exact.convert(utf8(c));
+      auto bytes = exact.convert(encodeUtf8(c));
       if (!bytes || !oneColumn(*bytes)) return std::nullopt;
       return bytes;
     };
     lookup.nearest = [&nearest](char32_t c) -> std::optional<std::string> {
-      auto bytes = nearest.convert(utf8(c));
+      auto bytes = nearest.convert(encodeUtf8(c));
       if (!bytes) return std::nullopt;
       // The transliteration's stand-in for "none" is not a nearest character.
       const auto w = oneColumn(*bytes);

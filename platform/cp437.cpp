@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf8.h"
+
 namespace ircpaint::platform {
 
 namespace {
@@ -44,7 +46,7 @@ constexpr char32_t table[256] = {
 struct Glyphs {
   std::array<std::string, 256> text;
   Glyphs() {
-    for (int c = 0; c < 256; ++c) text[c] = utf8(cp437ShownCharacter(static_cast<std::uint8_t>(c)));
+    for (int c = 0; c < 256; ++c) text[c] = encodeUtf8(cp437ShownCharacter(static_cast<std::uint8_t>(c)));
   }
 };
 
@@ -54,27 +56,6 @@ const Glyphs& glyphs() {
 }
 
 }  // namespace
-
-std::string utf8(char32_t c) {
-  char b[4];
-  std::size_t n = 0;
-  if (c < 0x80) {
-    b[n++] = static_cast<char>(c);
-  } else if (c < 0x800) {
-    b[n++] = static_cast<char>(0xC0 | (c >> 6));
-    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    b[n++] = static_cast<char>(0xE0 | (c >> 12));
-    b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    b[n++] = static_cast<char>(0xF0 | (c >> 18));
-    b[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return std::string(b, n);
-}
 
 char32_t cp437ToUnicode(std::uint8_t code) { return table[code]; }
 

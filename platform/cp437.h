@@ -28,7 +28,4 @@ std::optional<std::uint8_t> unicodeToCp437High(char32_t c);
 // (é as É, ñ as Ñ, σ as Σ ...); every other character is itself.
 char32_t foldLetterCase(char32_t c);
 
-// UTF-8 encoding of one character.
-std::string utf8(char32_t c);
-
 }  // namespace ircpaint::platform

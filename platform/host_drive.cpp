@@ -37,7 +37,7 @@ std::optional<std::string> hostName(std::string_view dosName) {
     if (c < 128) {
       out += static_cast<char>(c);
     } else {
-      out += utf8(cp437ToUnicode(c));
+      out += encodeUtf8(cp437ToUnicode(c));
     }
   }
   return out;

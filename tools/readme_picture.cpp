@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 #include "platform/palette.h"
 #include "support/pty_session.h"
@@ -186,7 +187,7 @@ std::string escaped(char32_t c) {
     case U'>': return "&gt;";
     case U'"': return "&quot;";
     case U'\'': return "&apos;";
-    default: return ircpaint::platform::utf8(c);
+    default: return ircpaint::encodeUtf8(c);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "base/utf8.h"
 #include "platform/cp437.h"
 
 namespace ircpaint::testing_support::acceptance {
@@ -22,7 +23,7 @@ const char hexDigits[] = "0123456789ABCDEF";
 
 std::string utf8Of(const std::u32string& text) {
   std::string out;
-  for (char32_t c : text) out += platform::utf8(c);
+  for (char32_t c : text) out += encodeUtf8(c);
   return out;
 }
 
@@ -232,7 +233,7 @@ std::string blankOutside(const PtySession& session) {
     for (int column = from; column <= session.columns(); ++column) {
       if (session.cell(row, column).ch != U' ') {
         out << "  row " << row << " column " << column << " shows \""
-            << platform::utf8(session.cell(row, column).ch) << "\" outside the 80x25 screen\n";
+            << encodeUtf8(session.cell(row, column).ch) << "\" outside the 80x25 screen\n";
         break;
       }
     }

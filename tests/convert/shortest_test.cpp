@@ -2,6 +2,7 @@
 // shorter text shows the cells right to a client.
 #include <random>
 
+#include "base/utf8.h"
 #include "convert_support.h"
 #include "platform/cp437.h"
 
@@ -62,7 +63,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
       art.cells.back(x, 1) = static_cast<std::int16_t>(palette[static_cast<std::size_t>(pick(0, 2))]);
       art.cells.chr(x, 1) = static_cast<std::int16_t>(codes[pick(0, 7)]);
       const char32_t ch = platform::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.chr(x, 1)));
-      search.glyphs.push_back(platform::utf8(ch));
+      search.glyphs.push_back(encodeUtf8(ch));
       search.want.push_back({ircOfFore(art.cells.fore(x, 1)), ircOfBack(art.cells.back(x, 1)), ch});
     }
     search.options.push_back("");

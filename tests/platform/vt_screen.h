@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/terminal.h"
 
 namespace ircpaint::platform {
@@ -94,10 +95,9 @@ class VtScreen {
   }
 
   std::size_t glyph(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? b0 : b0 & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const Utf8Step step = decodeUtf8Step(s.substr(i), Utf8Rule::Lenient);
+    const char32_t cp = step.code;
+    const std::size_t length = step.length;
     ++glyphsWritten;
     if (cursorRow < 1 || cursorRow > rows_ || cursorColumn < 1 || cursorColumn > columns_) {
       ++outsideWrites;

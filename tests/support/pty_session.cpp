@@ -313,7 +313,7 @@ void PtySession::readMaster() {
       if (latin1_) {
         // libvterm knows no latin-1 of its own: it gets the same characters in UTF-8.
         std::string text;
-        for (ssize_t i = 0; i < n; ++i) text += platform::utf8(static_cast<unsigned char>(buffer[i]));
+        for (ssize_t i = 0; i < n; ++i) text += encodeUtf8(static_cast<unsigned char>(buffer[i]));
         vterm_input_write(vt_, text.data(), text.size());
       } else {
         vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
@@ -531,7 +531,7 @@ std::optional<std::uint8_t> PtySession::cp437At(int row, int column) const {
 std::string PtySession::rowText(int row, int from, int to) const {
   if (to <= 0 || to > columns_) to = columns_;
   std::string text;
-  for (int column = from; column <= to; ++column) text += platform::utf8(cell(row, column).ch);
+  for (int column = from; column <= to; ++column) text += encodeUtf8(cell(row, column).ch);
   return text;
 }
 
