@@ -58,7 +58,8 @@ struct Costs {
   }
 };
 
-int digitsOf(int colour, bool digitNext) { return colour >= 10 || digitNext ? 2 : 1; }
+// Digits of a colour code: two where the colour needs them or a digit follows.
+int codeDigits(int colour, bool digitNext) { return colour >= 10 || digitNext ? 2 : 1; }
 
 void appendCode(std::string& out, int colour, int digits) {
   if (digits == 2) out += static_cast<char>('0' + colour / 10);
@@ -100,11 +101,11 @@ class RowEncoder {
       if (s.kind != 0) {
         out += '\x03';
         if (s.kind == 1) {
-          appendCode(out, s.fore, digitsOf(s.fore, needs[i].digit));
+          appendCode(out, s.fore, codeDigits(s.fore, needs[i].digit));
         } else {
-          appendCode(out, s.fore, digitsOf(s.fore, false));
+          appendCode(out, s.fore, codeDigits(s.fore, false));
           out += ',';
-          appendCode(out, s.back, digitsOf(s.back, needs[i].digit));
+          appendCode(out, s.back, codeDigits(s.back, needs[i].digit));
         }
       }
       out += *glyphs[i];
@@ -160,7 +161,7 @@ class RowEncoder {
       if (cheapestWithBack[b] >= Never) continue;
       const auto [pf, pb, pp] = from(stateWithBack[b]);
       for (int f = foreLow; f <= foreHigh; ++f) {
-        offer(need.comma ? 1 : 0, f, b, cheapestWithBack[b] + 1 + digitsOf(f, need.digit),
+        offer(need.comma ? 1 : 0, f, b, cheapestWithBack[b] + 1 + codeDigits(f, need.digit),
               Step{1, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b), pf, pb, pp});
       }
     }
@@ -169,7 +170,7 @@ class RowEncoder {
     const auto [cf, cb, cp] = from(cheapState);
     for (int f = foreLow; f <= foreHigh; ++f) {
       for (int b = backLow; b <= backHigh; ++b) {
-        offer(0, f, b, cheapest + 2 + digitsOf(f, false) + digitsOf(b, need.digit),
+        offer(0, f, b, cheapest + 2 + codeDigits(f, false) + codeDigits(b, need.digit),
               Step{2, static_cast<std::int8_t>(f), static_cast<std::int8_t>(b), cf, cb, cp});
       }
     }
