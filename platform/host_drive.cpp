@@ -418,6 +418,8 @@ int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
   if (hp.wildcard) return EINVAL;
   struct stat st;
   mode_t keep = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
   bool existing = false;
   fs::path target = hp.folder / hp.name;
   if (findEntry(hp.folder, hp.name)) {
@@ -429,6 +431,8 @@ int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
     target = real;
     if (::stat(target.c_str(), &st) != 0) return errno;
     keep = st.st_mode & 07777;
+    owner = st.st_uid;
+    group = st.st_gid;
     existing = true;
   }
   const fs::path folder = target.parent_path();
@@ -443,7 +447,12 @@ int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
     if (opened < 0 && errno != EEXIST) return errno;
   }
   if (opened < 0) return EEXIST;
-  if (existing) ::fchmod(opened, keep);
+  if (existing) {
+    // The owner stays where the process may keep it (root may; others keep
+    // at least a group they are in); the permission bits always stay.
+    if (::fchown(opened, owner, group) != 0) (void)::fchown(opened, static_cast<uid_t>(-1), group);
+    ::fchmod(opened, keep);
+  }
   pending.fd = opened;
   pending.temp = temp;
   pending.target = target;

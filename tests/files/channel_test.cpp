@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -255,6 +256,22 @@ TEST_F(ChannelTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(run.drive.read("made.txt"), "");
   EXPECT_EQ(static_cast<mode_t>(fs::status(run.drive.mirc() / "made.txt").permissions()), 0666 & ~mask);
   EXPECT_EQ(strayFiles(), "");
+}
+
+// Run as root, a save over another user's file leaves it theirs.
+TEST_F(ChannelTest, AReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string file = (run.drive.mirc() / "theirs.txt").string();
+  run.drive.write("theirs.txt", "old");
+  ASSERT_EQ(::chown(file.c_str(), 4242, 4343), 0);
+  openForOutput(path("theirs.txt"));
+  writeLine("new");
+  closeFile();
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(run.drive.read("theirs.txt"), "new\r\n");
 }
 
 // A link inside the drive is written through: the file it leads to gets the
