@@ -189,6 +189,7 @@ std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes) {
   std::string out;
   out.reserve(static_cast<std::size_t>(art.height) * (static_cast<std::size_t>(art.width) * 6 + 2));
   if (sizes) sizes->clear();
+  const Cells cells{art};
   RowEncoder encoder;
   std::vector<Need> needs;
   std::vector<const std::string*> texts;
@@ -196,12 +197,11 @@ std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes) {
     needs.clear();
     texts.clear();
     for (int x = 1; x <= art.width; ++x) {
-      const int ch = art.cells.charGrid[x - 1][y - 1] & 255;
+      const int ch = cells.chr(x, y);
       const std::string& text = g.unicode[ch];
       const char first = text[0];
-      needs.push_back(Need{blankGlyph(ch) ? -1 : map[shownFore(art.cells.foreGrid[x - 1][y - 1]) & 15],
-                           ch == 219 ? -1 : map[art.cells.backGrid[x - 1][y - 1] & 15], first >= '0' && first <= '9',
-                           first == ','});
+      needs.push_back(Need{blankGlyph(ch) ? -1 : map[shownFore(cells.fore(x, y)) & 15],
+                           ch == 219 ? -1 : map[cells.back(x, y) & 15], first >= '0' && first <= '9', first == ','});
       texts.push_back(&text);
     }
     const std::size_t start = out.size();

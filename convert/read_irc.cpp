@@ -1,9 +1,11 @@
 // Reading IRC text into cells: the editor's export for /play, whose every
 // cell has the same layout, and any other IRC text by the clients' rules,
 // in code-page-437 bytes or in UTF-8.
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/utf8.h"
 #include "convert/colours.h"
@@ -46,16 +48,6 @@ std::vector<Unit> unitsOfBytes(std::string_view bytes) {
   return units;
 }
 
-// The code of each glyph; a blank is 32, a no-break space 255.
-const std::unordered_map<char32_t, int>& codesOfGlyphs() {
-  static const std::unordered_map<char32_t, int> codes = [] {
-    std::unordered_map<char32_t, int> m;
-    for (int c = 255; c >= 1; --c) m[platform::cp437ToUnicode(static_cast<std::uint8_t>(c))] = c;
-    return m;
-  }();
-  return codes;
-}
-
 // One UTF-8 character at i, or -1 where the bytes are no UTF-8.
 char32_t decodeAt(std::string_view text, std::size_t& i) {
   const Utf8Step step = decodeUtf8Step(text.substr(i), Utf8Rule::Strict);
@@ -78,7 +70,6 @@ bool utf8Above127(std::string_view text) {
 // colours alone (bold, italics, underline, strike-through, monospace) are
 // dropped.
 std::vector<Unit> unitsOfUtf8(std::string_view text) {
-  const auto& codes = codesOfGlyphs();
   std::vector<Unit> units;
   int line = 1, column = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -93,13 +84,13 @@ std::vector<Unit> unitsOfUtf8(std::string_view text) {
       continue;
     }
     if (c < 32) fail("the control code " + std::to_string(c) + " is no colour code the converter reads");
-    const auto at = codes.find(c);
-    if (at == codes.end()) {
+    const auto code = platform::unicodeToCp437(c);
+    if (!code) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
       fail(std::string("the character ") + hex + " has no code in code page 437");
     }
-    units.push_back({at->second, line, column});
+    units.push_back({*code, line, column});
   }
   return units;
 }

@@ -5,11 +5,7 @@
 namespace ircpaint::convert {
 
 std::string toArtFile(const Art& art) {
-  std::string out;
-  std::uint8_t column = 0;
-  forEachArtItem(art.cells, art.width, art.height,
-                 [&](std::int16_t value, WriteEnding ending) { appendItem(out, column, value, ending); });
-  return out;
+  return artFileText(art.cells, art.width, art.height);
 }
 
 }  // namespace ircpaint::convert

@@ -13,6 +13,7 @@
 
 #include "core/editor.h"
 #include "errors/errors.h"
+#include "files/files.h"
 #include "files/rescue.h"
 #include "platform/process.h"
 #include "platform/vt_terminal.h"
@@ -32,29 +33,30 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+// A folder of the user's desktop: $XDG_variable, else ~/.local/<under home>;
+// empty without either.
+std::filesystem::path userFolder(const char* variable, const char* underHome) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / underHome;
+  }
+  return {};
+}
+
 // Drive C: is a host folder: IRCPAINT_DRIVE_C, else the data folder of the
 // user's desktop ($XDG_DATA_HOME, or ~/.local/share) under ircpaint/drive_c.
 std::filesystem::path driveFolder() {
   if (const char* drive = std::getenv("IRCPAINT_DRIVE_C"); drive && *drive) return drive;
-  std::filesystem::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    data = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    data = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    data = ".";
-  }
+  std::filesystem::path data = userFolder("XDG_DATA_HOME", "share");
+  if (data.empty()) data = ".";
   return data / "ircpaint" / "drive_c";
 }
 
 // Art the drive cannot keep goes to the user's state folder:
 // $XDG_STATE_HOME/ircpaint, else ~/.local/state/ircpaint; none without either.
 std::filesystem::path rescueFallbackFolder() {
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "ircpaint";
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".local" / "state" / "ircpaint";
-  }
-  return {};
+  const std::filesystem::path state = userFolder("XDG_STATE_HOME", "state");
+  return state.empty() ? state : state / "ircpaint";
 }
 
 constexpr std::string_view Usage =
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(drive / "mirc", ec);
   const std::string folderProblem =
-      ec ? "ircpaint: C:\\mirc\\ (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
+      ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
          : "";
 
   std::string whyNot;

@@ -30,4 +30,11 @@ void appendItem(std::string& out, std::uint8_t& column, std::int16_t value, Writ
   }
 }
 
+std::string artFileText(const Canvas& cells, std::int16_t width, std::int16_t height) {
+  std::string out;
+  std::uint8_t column = 0;
+  forEachArtItem(cells, width, height, [&](std::int16_t value, WriteEnding ending) { appendItem(out, column, value, ending); });
+  return out;
+}
+
 }  // namespace ircpaint

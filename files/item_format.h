@@ -43,4 +43,7 @@ void forEachArtItem(Put&& put) {
   forEachArtItem(canvas, artWidth, artHeight, put);
 }
 
+// The whole art file of an art, byte for byte as a save writes it.
+std::string artFileText(const Canvas& cells, std::int16_t width, std::int16_t height);
+
 }  // namespace ircpaint

@@ -45,13 +45,6 @@ bool changedSinceSnapshot() {
   return false;
 }
 
-std::string artFileBytes() {
-  std::string bytes;
-  std::uint8_t column = 0;
-  forEachArtItem([&](std::int16_t value, WriteEnding ending) { appendItem(bytes, column, value, ending); });
-  return bytes;
-}
-
 // Writes the bytes under a temporary name and only then gives them the
 // final name, so a failure leaves no half-written rescue file; the file and
 // then its folder are on the disk before the name is reported. The errno of
@@ -93,9 +86,13 @@ std::string folderFailure(int err) {
   }
 }
 
+// RESCUE, RESCUE1 .. RESCUE99: the names a rescue takes, in turn.
+constexpr int RescueNames = 100;
+std::string rescueBase(int n) { return "RESCUE" + (n == 0 ? std::string() : std::to_string(n)); }
+
 std::vector<std::string> rescueNames() {
   std::vector<std::string> names;
-  for (int n = 0; n <= 99; ++n) names.push_back("RESCUE" + (n == 0 ? std::string() : std::to_string(n)) + ".mrc");
+  for (int n = 0; n < RescueNames; ++n) names.push_back(rescueBase(n) + ".mrc");
   return names;
 }
 
@@ -129,14 +126,14 @@ void takeArtSnapshot() {
 std::optional<std::string> rescueArt() {
   notice.clear();
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
-  const std::string bytes = artFileBytes();
+  const std::string bytes = artFileText(canvas, artWidth, artHeight);
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
   if (const int e = platform::hostMakeFolder(folder)) {
     keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
     return std::nullopt;
   }
-  for (int n = 0; n <= 99; ++n) {
-    const std::string base = artDirectory + "RESCUE" + (n == 0 ? std::string() : std::to_string(n));
+  for (int n = 0; n < RescueNames; ++n) {
+    const std::string base = artDirectory + rescueBase(n);
     const std::string final = base + ".mrc";
     const std::string temp = base + ".$$$";
     // A name taken in any case moves on to the next name.

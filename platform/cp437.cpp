@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -55,6 +57,24 @@ const Glyphs& glyphs() {
   return g;
 }
 
+// Codes 1..255 by their character, for the way back. Code 0 is left out:
+// its blank is code 32's.
+struct Codes {
+  std::array<std::pair<char32_t, std::uint8_t>, 255> byCharacter;
+  Codes() {
+    for (int c = 1; c < 256; ++c) byCharacter[c - 1] = {table[c], static_cast<std::uint8_t>(c)};
+    std::sort(byCharacter.begin(), byCharacter.end());
+  }
+};
+
+std::optional<std::uint8_t> codeOf(char32_t c) {
+  static const Codes codes;
+  const auto& all = codes.byCharacter;
+  const auto at = std::lower_bound(all.begin(), all.end(), std::pair<char32_t, std::uint8_t>{c, 0});
+  if (at == all.end() || at->first != c) return std::nullopt;
+  return at->second;
+}
+
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t code) { return table[code]; }
@@ -63,10 +83,11 @@ char32_t cp437ShownCharacter(std::uint8_t code) { return code == 255 ? U' ' : ta
 
 std::string_view cp437Glyph(std::uint8_t code) { return glyphs().text[code]; }
 
+std::optional<std::uint8_t> unicodeToCp437(char32_t c) { return codeOf(c); }
+
 std::optional<std::uint8_t> unicodeToCp437High(char32_t c) {
-  for (int code = 128; code < 256; ++code) {
-    if (table[code] == c) return static_cast<std::uint8_t>(code);
-  }
+  const auto code = codeOf(c);
+  if (code && *code >= 128) return code;
   return std::nullopt;
 }
 

@@ -20,6 +20,10 @@ char32_t cp437ShownCharacter(std::uint8_t code);
 // plain blank.
 std::string_view cp437Glyph(std::uint8_t code);
 
+// The code 1..255 whose glyph is the given character, if there is one (a
+// blank is 32, a no-break space 255).
+std::optional<std::uint8_t> unicodeToCp437(char32_t c);
+
 // The code 128..255 whose glyph is the given character, if there is one.
 std::optional<std::uint8_t> unicodeToCp437High(char32_t c);
 

@@ -107,12 +107,9 @@ void VtRenderer::moveTo(int row, int column, std::string& out) {
 
 void VtRenderer::setAttributes(const Cell& cell, std::string& out) {
   const SgrColours to{cell.fore & 15, cell.back & 7, cell.blink};
-  const SgrColours from{fore_, back_, blink_};
-  appendColourChange(out, attributesKnown_ ? &from : nullptr, to, options_.trueColor);
+  appendColourChange(out, attributesKnown_ ? &colours_ : nullptr, to, options_.trueColor);
   attributesKnown_ = true;
-  fore_ = to.fore;
-  back_ = to.back;
-  blink_ = to.blink;
+  colours_ = to;
 }
 
 void VtRenderer::appendStyle(int style, std::string& out) const {

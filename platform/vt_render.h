@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/charset.h"
+#include "platform/sgr.h"
 #include "platform/terminal.h"
 
 namespace ircpaint::platform {
@@ -89,9 +90,7 @@ class VtRenderer {
   int column_ = 0;
   // The terminal's current colours when known.
   bool attributesKnown_ = false;
-  int fore_ = 7;
-  int back_ = 0;
-  bool blink_ = false;
+  SgrColours colours_;
   Visibility visibility_ = Visibility::Unknown;
   CharacterSet characterSet_ = CharacterSet::Unknown;
   int style_ = OwnStyle;

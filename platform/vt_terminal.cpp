@@ -75,13 +75,12 @@ KeyDecoder::Time now() {
   return std::chrono::duration_cast<KeyDecoder::Time>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// Milliseconds to poll until a deadline, at least 0 and at most `limit`
-// (-1: no limit).
-int pollTimeout(std::optional<KeyDecoder::Time> deadline, int limit) {
-  if (!deadline) return limit;
+// Milliseconds to poll until a deadline, at least 0; -1 (no limit) without
+// one.
+int pollTimeout(std::optional<KeyDecoder::Time> deadline) {
+  if (!deadline) return -1;
   const auto left = (*deadline - now()).count();
-  const int wait = static_cast<int>(std::clamp<long long>(left, 0, 1000));
-  return limit < 0 ? wait : std::min(wait, limit);
+  return static_cast<int>(std::clamp<long long>(left, 0, 1000));
 }
 
 class VtTerminal final : public Terminal {
@@ -143,20 +142,15 @@ class VtTerminal final : public Terminal {
     if (gone_) throw TerminalGone{state_ == State::Restored};
     checkSignals(true);
     if (!keys_.empty()) return popKey();
-    if (!wait) {
-      // The frame just presented already shows the last key's work, and
-      // without a key every later pass draws it again: nothing can change
-      // until a byte, a signal or the end of a lone ESC comes, so sleep
-      // until then.
-      readInput(pollTimeout(decoder_.deadline(), -1));
-      settle();
-      if (keys_.empty()) return std::nullopt;
-      return popKey();
-    }
+    // The frame just presented already shows the last key's work, and
+    // without a key every later pass draws it again: nothing can change
+    // until a byte, a signal or the end of a lone ESC comes, so sleep until
+    // then. Without wait one wake-up is answer enough.
     for (;;) {
-      readInput(pollTimeout(decoder_.deadline(), -1));
+      readInput(pollTimeout(decoder_.deadline()));
       settle();
       if (!keys_.empty()) return popKey();
+      if (!wait) return std::nullopt;
     }
   }
 

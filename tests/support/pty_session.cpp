@@ -514,18 +514,7 @@ ShownCell PtySession::cell(int row, int column) const {
 }
 
 std::optional<std::uint8_t> PtySession::cp437At(int row, int column) const {
-  const char32_t c = cell(row, column).ch;
-  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-  if (c >= 0x80) {
-    if (auto high = platform::unicodeToCp437High(c)) return high;
-  }
-  for (int code = 1; code < 32; ++code) {
-    if (platform::cp437ToUnicode(static_cast<std::uint8_t>(code)) == c) {
-      return static_cast<std::uint8_t>(code);
-    }
-  }
-  if (platform::cp437ToUnicode(127) == c) return 127;
-  return std::nullopt;
+  return platform::unicodeToCp437(cell(row, column).ch);
 }
 
 std::string PtySession::rowText(int row, int from, int to) const {
