@@ -5,7 +5,7 @@
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/writing.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace ircpaint::convert {
 
@@ -120,10 +120,10 @@ std::string toHtml(const Art& art, std::string_view title) {
       out += "<span";
       if (!classes.empty()) out += " class=\"" + classes + "\"";
       out += " style=\"color:";
-      out += platform::vgaHex(f);
+      out += pc::vgaHex(f);
       // The class's images stay: only the colour behind them is set here.
       out += paintedByClass(first) ? ";background-color:" : ";background:";
-      out += platform::vgaHex(b);
+      out += pc::vgaHex(b);
       out += "\">";
       appendEscaped(out, text);
       out += "</span>";

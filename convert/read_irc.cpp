@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "convert/colours.h"
 #include "convert/convert.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -84,7 +84,7 @@ std::vector<Unit> unitsOfUtf8(std::string_view text) {
       continue;
     }
     if (c < 32) fail("the control code " + std::to_string(c) + " is no colour code the converter reads");
-    const auto code = platform::unicodeToCp437(c);
+    const auto code = pc::unicodeToCp437(c);
     if (!code) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));

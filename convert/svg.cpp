@@ -5,7 +5,7 @@
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/writing.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace ircpaint::convert {
 
@@ -26,7 +26,7 @@ void appendRect(std::string& out, int x, int y, int w, int h, const std::string&
 }
 
 void appendRect(std::string& out, int x, int y, int w, int h, int colour) {
-  appendRect(out, x, y, w, h, platform::vgaHex(colour));
+  appendRect(out, x, y, w, h, pc::vgaHex(colour));
 }
 
 std::string shadeId(int ch, int colour) { return "s" + std::to_string(ch - 175) + "-" + std::to_string(colour); }
@@ -35,7 +35,7 @@ std::string shadeId(int ch, int colour) { return "s" + std::to_string(ch - 175) 
 void appendShadePattern(std::string& out, int ch, int colour) {
   out += "<pattern id=\"" + shadeId(ch, colour) +
          "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
-  const std::string fill = platform::vgaHex(colour);
+  const std::string fill = pc::vgaHex(colour);
   if (ch == 176) {
     appendRect(out, 0, 0, 1, 1, fill);
   } else if (ch == 177) {
@@ -130,7 +130,7 @@ std::string toSvg(const Art& art, std::string_view title) {
         ++x;
       }
       out += "<text x=\"" + positions + "\" y=\"" + std::to_string(top + Baseline) + "\" fill=\"" +
-             platform::vgaHex(f) + "\">";
+             pc::vgaHex(f) + "\">";
       appendEscaped(out, text);
       out += "</text>\n";
     }

@@ -5,7 +5,7 @@
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/writing.h"
-#include "platform/sgr.h"
+#include "pc/sgr.h"
 
 namespace ircpaint::convert {
 
@@ -14,11 +14,11 @@ std::string toAnsi(const Art& art) {
   const GlyphTexts& g = glyphs();
   std::string out;
   for (int y = 1; y <= art.height; ++y) {
-    std::optional<platform::SgrColours> shown;
+    std::optional<pc::SgrColours> shown;
     for (int x = 1; x <= art.width; ++x) {
-      const platform::SgrColours cell{shownFore(cells.fore(x, y)), shownBack(cells.back(x, y)),
+      const pc::SgrColours cell{shownFore(cells.fore(x, y)), shownBack(cells.back(x, y)),
                                       blinks(cells.fore(x, y))};
-      platform::appendColourChange(out, shown ? &*shown : nullptr, cell, false);
+      pc::appendColourChange(out, shown ? &*shown : nullptr, cell, false);
       shown = cell;
       out += g.screen[cells.chr(x, y)];
     }

@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 #include "convert/convert.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -18,8 +18,8 @@ struct GlyphTexts {
   std::string screen[256];   // what the editor's screen shows
   GlyphTexts() {
     for (int c = 0; c < 256; ++c) {
-      unicode[c] = encodeUtf8(platform::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-      screen[c] = std::string(platform::cp437Glyph(static_cast<std::uint8_t>(c)));
+      unicode[c] = encodeUtf8(pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      screen[c] = std::string(pc::cp437Glyph(static_cast<std::uint8_t>(c)));
     }
   }
 };

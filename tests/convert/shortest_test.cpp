@@ -4,7 +4,7 @@
 
 #include "base/utf8.h"
 #include "convert_support.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint {
 namespace {
@@ -62,7 +62,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
       art.cells.fore(x, 1) = static_cast<std::int16_t>(palette[static_cast<std::size_t>(pick(0, 2))]);
       art.cells.back(x, 1) = static_cast<std::int16_t>(palette[static_cast<std::size_t>(pick(0, 2))]);
       art.cells.chr(x, 1) = static_cast<std::int16_t>(codes[pick(0, 7)]);
-      const char32_t ch = platform::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.chr(x, 1)));
+      const char32_t ch = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.chr(x, 1)));
       search.glyphs.push_back(encodeUtf8(ch));
       search.want.push_back({ircOfFore(art.cells.fore(x, 1)), ircOfBack(art.cells.back(x, 1)), ch});
     }
