@@ -82,9 +82,9 @@ struct Choice {
   bool pending = false;
 };
 
-Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, const Need& need) {
+Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, const Need& need, bool bothAnyway) {
   const bool digitNext = glyphNext && need.digit;
-  const bool setFore = !(f == f0), setBack = !(b == b0);
+  const bool setFore = !(f == f0), setBack = !(b == b0) || bothAnyway;
   if (!setFore && !setBack) return {0, Code::None, false};
   if (!setBack) {
     if (ircWritable(f)) return {1 + digitsOf(f, digitNext), Code::Fore, glyphNext && need.comma};
@@ -234,13 +234,19 @@ class RowEncoder {
         for (int fi = 0; fi < foreCount; ++fi) {
           for (int bi = 0; bi < backCount; ++bi) {
             const Colour f = fores[fi], b = backs[bi];
-            Choice c = colourCode(f0, b0, f, b, toggles == 0, need);
+           for (const bool bothAnyway : {false, true}) {
+            // Both colours again, where a comma after a foreground alone
+            // would hold up a digit next.
+            Choice c = colourCode(f0, b0, f, b, toggles == 0, need, bothAnyway);
+            if (bothAnyway && (c.code != Code::Both || !need.comma || toggles != 0)) continue;
+            int breaks = 0;
             if (c.cost >= Never) continue;
             const bool anyCode = reset != Reset::None || c.code != Code::None || toggles > 0;
             if (!anyCode && from.pending && need.digit) {
               // A digit after a comma that follows a foreground would be read
               // as a background: a pair of toggles keeps them apart.
               c = {2, Code::Break, false};
+              breaks = 1;
             }
             // A bare ^C before a digit or a comma would take them as colours.
             if (reset == Reset::Colours && c.code == Code::None && toggles == 0 && (need.digit || need.comma)) {
@@ -250,11 +256,14 @@ class RowEncoder {
             node.fore = f;
             node.back = b;
             node.pending = c.pending;
-            node.cost = from.cost + resetCost + c.cost + toggles;
+            // Costs in half bytes: a tie goes to colour codes over a pair
+            // of toggles.
+            node.cost = from.cost + 2 * (resetCost + c.cost + toggles) + breaks;
             node.prev = static_cast<std::int32_t>(k);
             node.reset = reset;
             node.code = c.code;
             offer(now, node);
+           }
           }
         }
       }
