@@ -73,6 +73,7 @@ struct Node {
   std::int32_t prev = -1;
   Reset reset = Reset::None;
   Code code = Code::None;
+  bool breakAfter = false;
 };
 
 // The cheapest colour code from (f0, b0) to (f, b); Never where none will do.
@@ -80,6 +81,7 @@ struct Choice {
   int cost = Never;
   Code code = Code::None;
   bool pending = false;
+  bool breakAfter = false;  // ^B^B after the code
 };
 
 Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, const Need& need, bool bothAnyway) {
@@ -88,14 +90,15 @@ Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, cons
   if (!setFore && !setBack) return {0, Code::None, false};
   if (!setBack) {
     if (ircWritable(f)) return {1 + digitsOf(f, digitNext), Code::Fore, glyphNext && need.comma};
-    // A comma after a foreground alone of ^D could be read as its background.
-    if (glyphNext && need.comma) return {};
+    // A comma after a foreground alone of ^D could be read as its
+    // background: a pair of toggles keeps them apart.
+    if (glyphNext && need.comma) return {9, Code::HexFore, false, true};
     return {7, Code::HexFore, false};
   }
   if (ircWritable(f) && ircWritable(b)) return {2 + digitsOf(f, false) + digitsOf(b, digitNext), Code::Both, false};
   if (f.isHex() && b.isHex()) return {14, Code::HexBoth, false};
   if (f.isHex()) {
-    if (glyphNext && need.comma) return {};
+    if (glyphNext && need.comma) return {3 + digitsOf(b, false) + 9, Code::IrcBackHexFore, false, true};
     return {3 + digitsOf(b, false) + 7, Code::IrcBackHexFore, false};
   }
   return {14 + 1 + digitsOf(f, digitNext), Code::HexBackIrcFore, glyphNext && need.comma};
@@ -262,6 +265,7 @@ class RowEncoder {
             node.prev = static_cast<std::int32_t>(k);
             node.reset = reset;
             node.code = c.code;
+            node.breakAfter = c.breakAfter;
             offer(now, node);
            }
           }
@@ -328,6 +332,7 @@ class RowEncoder {
           break;
         case Code::Break: out_ += "\x02\x02"; break;
       }
+      if (node.breakAfter) out_ += "\x02\x02";
       for (int a = 0; a < AttributeCount; ++a) {
         if (((attributes ^ need.attributes) >> a) & 1) out_ += ToggleCodes[a];
       }
