@@ -28,6 +28,9 @@ int nearestEditorColour(std::uint32_t rgb);
 // has that very colour. A default takes `own`.
 int editorColourOf(Colour c, int own, bool& exact);
 
+// 0xRRGGBB of a PC colour 0..15 as the VGA shows it.
+std::uint32_t vgaRgb(int colour);
+
 // The squared distance of two colours in RGB.
 long rgbDistance(std::uint32_t a, std::uint32_t b);
 

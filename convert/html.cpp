@@ -133,7 +133,8 @@ class HtmlWriter : public CellSink {
     for (int ch = 0; ch < 256; ++ch) {
       if (used_[ch] && paintedByClass(ch)) out_ += shapeRule(ch);
     }
-    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\">";
+    // Cells short of the widest row show the default background.
+    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() + "\">";
     out_ += body_;
     out_ += "</pre>\n</body>\n</html>\n";
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/irc_art.h"
 #include "pc/cp437.h"
@@ -54,13 +55,10 @@ std::string sauceText(std::string_view field) {
 
 // The VGA colour nearest to an RGB value; the lower number on a tie.
 int nearestVga(int r, int g, int b) {
+  const std::uint32_t rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
   int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < 16; ++i) {
-    const pc::Rgb& c = pc::VgaPalette[static_cast<std::size_t>(i)];
-    const long dr = r - c.r, dg = g - c.g, db = b - c.b;
-    const long distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
+  for (int i = 1; i < 16; ++i) {
+    if (rgbDistance(vgaRgb(i), rgb) < rgbDistance(vgaRgb(best), rgb)) best = i;
   }
   return best;
 }
@@ -147,8 +145,7 @@ class AnsiScreen {
         case PcColours::Vga:
           break;
       }
-      const pc::Rgb& c = pc::VgaPalette[static_cast<std::size_t>(n & 15)];
-      return Colour::hex(static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b);
+      return Colour::hex(vgaRgb(n));
     };
     for (std::size_t y = 0; y < height; ++y) {
       const std::vector<PcCell>& row = rows_[y];

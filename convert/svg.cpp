@@ -149,6 +149,8 @@ class SvgWriter : public CellSink {
       for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
       out_ += "</defs>\n";
     }
+    // Cells short of the widest row show the default background.
+    appendRect(out_, 0, 0, width, height, look_.of(Cell{}).backHex());
     out_ += back_;
     out_ += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" + std::to_string(FontSize) +
             "\">\n";
