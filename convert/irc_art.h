@@ -179,7 +179,9 @@ enum class PcColours {
 
 // Reads ANSI art into rows of cells: as wide as the record says (else 80),
 // as high as the last row written to, each row without its trailing blanks
-// in the default colours (light grey on black). Unknown sequences are
+// in the default colours (light grey on black), but for the editor's art
+// file (Keep), where every row goes on to the widest in those blanks, since
+// the editor's own blank is another colour. Unknown sequences are
 // skipped with one warning. Throws BadInput only for art past the rows the
 // reader holds.
 void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours);

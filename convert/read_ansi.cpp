@@ -147,13 +147,24 @@ class AnsiScreen {
       }
       return Colour::hex(vgaRgb(n));
     };
-    for (std::size_t y = 0; y < height; ++y) {
-      const std::vector<PcCell>& row = rows_[y];
+    auto lengthOf = [](const std::vector<PcCell>& row) {
       std::size_t length = row.size();
       while (length > 0 && row[length - 1].blank()) --length;
+      return length;
+    };
+    // The editor's blank cell is not the PC's: for its art file every row
+    // goes on to the widest in the PC's blanks.
+    std::size_t widest = 0;
+    if (colours == PcColours::Keep) {
+      for (std::size_t y = 0; y < height; ++y) widest = std::max(widest, lengthOf(rows_[y]));
+    }
+    static const PcCell blank;
+    for (std::size_t y = 0; y < height; ++y) {
+      const std::vector<PcCell>& row = rows_[y];
+      const std::size_t length = lengthOf(row);
       run.clear();
-      for (std::size_t x = 0; x < length; ++x) {
-        const PcCell& p = row[x];
+      for (std::size_t x = 0; x < std::max(length, widest); ++x) {
+        const PcCell& p = x < length ? row[x] : blank;
         Cell cell;
         cell.glyph = pc::cp437ToUnicode(p.code);
         cell.fore = colour(p.fore);

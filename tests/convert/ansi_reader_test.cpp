@@ -129,8 +129,15 @@ const GlyphCase glyphCases[] = {
 TEST(AnsiReader, GlyphsAndCursorMoves) {
   for (const GlyphCase& c : glyphCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(glyphRows(readAnsi(c.bytes).rows), c.rows);
+    EXPECT_EQ(glyphRows(readAnsi(c.bytes, PcColours::Irc).rows), c.rows);
   }
+}
+
+TEST(AnsiReader, ForTheArtFileRowsGoOnToTheWidestInThePcsBlanks) {
+  // The editor's blank is another colour than the PC's light grey on black.
+  const Read r = readAnsi("\x1B[31mABC   \r\nD\r\n\r\nE");
+  EXPECT_EQ(glyphRows(r.rows), (std::vector<std::string>{"ABC   ", "D     ", "      ", "E     "}));
+  EXPECT_EQ(colourRows(r.rows)[1], "40 70 70 70 70 70");
 }
 
 // --- Colours -------------------------------------------------------------
@@ -214,7 +221,7 @@ TEST(AnsiReader, PcColoursGoToIrcByOneTableAndToPicturesAsTheVgaShowsThem) {
 
 TEST(AnsiReader, BlinkWithoutIceIsKeptForTheArtFileAndDroppedWithOneWarningElse) {
   const std::string art = "\x1B[5;31mAB\r\n\x1B[5;32mC";
-  EXPECT_EQ(colourRows(readAnsi(art).rows), (std::vector<std::string>{"k0 k0", "i0"}));
+  EXPECT_EQ(colourRows(readAnsi(art).rows), (std::vector<std::string>{"k0 k0", "i0 70"}));
   EXPECT_TRUE(readAnsi(art).warnings.empty());
   for (const PcColours to : {PcColours::Irc, PcColours::Vga}) {
     const Read r = readAnsi(art, to);
@@ -255,7 +262,7 @@ TEST(AnsiReader, SauceRecordIsMetadataNeverArt) {
     EXPECT_EQ(info.comments, c.comments);
     EXPECT_EQ(info.width, 80);
     EXPECT_EQ(convert::ansiArtTitle(info, "lights.ans"), "Lights by helper / ircpaint");
-    const Read r = readAnsi(bytes);
+    const Read r = readAnsi(bytes, PcColours::Irc);
     EXPECT_EQ(glyphRows(r.rows), (std::vector<std::string>{"AB", "CD"}));
     EXPECT_TRUE(r.warnings.empty());
   }
@@ -301,10 +308,9 @@ TEST(AnsiReader, SauceWidthAndIceFlag) {
     f.fileType = c.fileType;
     f.width = c.width;
     f.ice = c.ice;
-    const Read r = readAnsi(withSauce(c.art, f));
-    EXPECT_EQ(glyphRows(r.rows), c.rows);
+    EXPECT_EQ(glyphRows(readAnsi(withSauce(c.art, f), PcColours::Irc).rows), c.rows);
     if (!c.colours.empty()) {
-      EXPECT_EQ(colourRows(r.rows), c.colours);
+      EXPECT_EQ(colourRows(readAnsi(withSauce(c.art, f)).rows), c.colours);
     }
   }
 }
@@ -328,7 +334,7 @@ TEST(AnsiReader, TabIsTheGlyphWhereOnlyThatMatchesTheRecordsLineCount) {
     SauceFields f;
     f.width = 8;
     f.lines = c.lines;
-    EXPECT_EQ(glyphRows(readAnsi(withSauce(art, f)).rows), c.rows);
+    EXPECT_EQ(glyphRows(readAnsi(withSauce(art, f), PcColours::Irc).rows), c.rows);
   }
 }
 
@@ -338,7 +344,7 @@ TEST(AnsiReader, BytesThatOnlyLookLikeSauceAreArt) {
   EXPECT_FALSE(convert::ansiArtInfo(early).sauce);
   EXPECT_EQ(readAnsi(early).rows.rows.size(), 3u);
   EXPECT_FALSE(convert::ansiArtInfo("SAUCE00 short").sauce);
-  EXPECT_EQ(glyphRows(readAnsi("SAUCE00").rows), (std::vector<std::string>{"SAUCE00"}));
+  EXPECT_EQ(glyphRows(readAnsi("SAUCE00", PcColours::Irc).rows), (std::vector<std::string>{"SAUCE00"}));
 }
 
 TEST(AnsiReader, AnArtFarDownIsRefusedNotHeld) {
