@@ -30,6 +30,7 @@ struct Need {
   Colour f, b;
   std::uint8_t attributes = 0;
   bool digit = false;  // the glyph is a digit
+  bool hexDigit = false;
   bool comma = false;
 };
 
@@ -44,6 +45,7 @@ Need needOf(const Cell& c) {
   n.fore = reversed ? groundShows : glyphShows;
   n.back = reversed ? glyphShows : groundShows;
   n.digit = c.glyph >= U'0' && c.glyph <= U'9';
+  n.hexDigit = n.digit || (c.glyph >= U'a' && c.glyph <= U'f') || (c.glyph >= U'A' && c.glyph <= U'F');
   n.comma = c.glyph == U',';
   return n;
 }
@@ -66,42 +68,40 @@ enum class Code : std::uint8_t {
 };
 enum class Reset : std::uint8_t { None, Colours, All };  // ^C, ^O
 
+// A comma right after a code that set a foreground alone: a digit next (a
+// hex digit after ^D) would be read as a background.
+constexpr std::uint8_t NoComma = 0, IrcComma = 1, HexComma = 2;
+
 struct Node {
   Colour fore, back;
-  bool pending = false;  // a comma after a foreground-only code: a digit next would be misread
+  std::uint8_t pending = NoComma;
   int cost = Never;
   std::int32_t prev = -1;
   Reset reset = Reset::None;
   Code code = Code::None;
-  bool breakAfter = false;
 };
 
 // The cheapest colour code from (f0, b0) to (f, b); Never where none will do.
 struct Choice {
   int cost = Never;
   Code code = Code::None;
-  bool pending = false;
-  bool breakAfter = false;  // ^B^B after the code
+  std::uint8_t pending = NoComma;
 };
 
 Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, const Need& need, bool bothAnyway) {
   const bool digitNext = glyphNext && need.digit;
   const bool setFore = !(f == f0), setBack = !(b == b0) || bothAnyway;
-  if (!setFore && !setBack) return {0, Code::None, false};
+  if (!setFore && !setBack) return {0, Code::None, NoComma};
   if (!setBack) {
-    if (ircWritable(f)) return {1 + digitsOf(f, digitNext), Code::Fore, glyphNext && need.comma};
-    // A comma after a foreground alone of ^D could be read as its
-    // background: a pair of toggles keeps them apart.
-    if (glyphNext && need.comma) return {9, Code::HexFore, false, true};
-    return {7, Code::HexFore, false};
+    if (ircWritable(f)) return {1 + digitsOf(f, digitNext), Code::Fore, glyphNext && need.comma ? IrcComma : NoComma};
+    return {7, Code::HexFore, glyphNext && need.comma ? HexComma : NoComma};
   }
-  if (ircWritable(f) && ircWritable(b)) return {2 + digitsOf(f, false) + digitsOf(b, digitNext), Code::Both, false};
-  if (f.isHex() && b.isHex()) return {14, Code::HexBoth, false};
+  if (ircWritable(f) && ircWritable(b)) return {2 + digitsOf(f, false) + digitsOf(b, digitNext), Code::Both, NoComma};
+  if (f.isHex() && b.isHex()) return {14, Code::HexBoth, NoComma};
   if (f.isHex()) {
-    if (glyphNext && need.comma) return {3 + digitsOf(b, false) + 9, Code::IrcBackHexFore, false, true};
-    return {3 + digitsOf(b, false) + 7, Code::IrcBackHexFore, false};
+    return {3 + digitsOf(b, false) + 7, Code::IrcBackHexFore, glyphNext && need.comma ? HexComma : NoComma};
   }
-  return {14 + 1 + digitsOf(f, digitNext), Code::HexBackIrcFore, glyphNext && need.comma};
+  return {14 + 1 + digitsOf(f, digitNext), Code::HexBackIrcFore, glyphNext && need.comma ? IrcComma : NoComma};
 }
 
 class RowEncoder {
@@ -245,14 +245,15 @@ class RowEncoder {
             int breaks = 0;
             if (c.cost >= Never) continue;
             const bool anyCode = reset != Reset::None || c.code != Code::None || toggles > 0;
-            if (!anyCode && from.pending && need.digit) {
+            if (!anyCode && ((from.pending == IrcComma && need.digit) || (from.pending == HexComma && need.hexDigit))) {
               // A digit after a comma that follows a foreground would be read
               // as a background: a pair of toggles keeps them apart.
-              c = {2, Code::Break, false};
+              c = {2, Code::Break, NoComma};
               breaks = 1;
             }
-            // A bare ^C before a digit or a comma would take them as colours.
-            if (reset == Reset::Colours && c.code == Code::None && toggles == 0 && (need.digit || need.comma)) {
+            // A bare ^C before a digit would take it as a colour (before a
+            // comma it is a reset, the comma text).
+            if (reset == Reset::Colours && c.code == Code::None && toggles == 0 && need.digit) {
               continue;
             }
             Node node;
@@ -265,7 +266,6 @@ class RowEncoder {
             node.prev = static_cast<std::int32_t>(k);
             node.reset = reset;
             node.code = c.code;
-            node.breakAfter = c.breakAfter;
             offer(now, node);
            }
           }
@@ -332,7 +332,6 @@ class RowEncoder {
           break;
         case Code::Break: out_ += "\x02\x02"; break;
       }
-      if (node.breakAfter) out_ += "\x02\x02";
       for (int a = 0; a < AttributeCount; ++a) {
         if (((attributes ^ need.attributes) >> a) & 1) out_ += ToggleCodes[a];
       }

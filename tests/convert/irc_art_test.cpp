@@ -123,9 +123,15 @@ std::vector<std::size_t> lineLengths(const std::string& utf8) {
   return lengths;
 }
 
+std::string lineAt(const std::string& text, std::size_t y) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < y; ++k) start = text.find("\r\n", start) + 2;
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
 TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
   std::mt19937 rng(2026);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     const std::string art = realShapedArt(rng);
     const auto want = readAsParsed(art);
@@ -154,7 +160,9 @@ TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
       // A row may come out a byte or two longer where the input's codes
       // are of kinds the writer does not try (a colour set early for a
       // cell three or more changes ahead).
-      EXPECT_LE(outLengths[y], inLengths[y] + 3) << "row " << y;
+      EXPECT_LE(outLengths[y], inLengths[y] + (want[y].back().ch == U' ' ? 1 : 0))
+          << "row " << y << "\n in: " << ::testing::PrintToString(art.substr(0, 0) + lineAt(art, y)) << "\nout: "
+          << ::testing::PrintToString(lineAt(irc, y));
     }
     EXPECT_LE(outBytes, inBytes + kept);
     // The same art in UTF-16 and, where it has such glyphs only, CP1252.
