@@ -133,8 +133,11 @@ class HtmlWriter : public CellSink {
     for (int ch = 0; ch < 256; ++ch) {
       if (used_[ch] && paintedByClass(ch)) out_ += shapeRule(ch);
     }
-    // Cells short of the widest row show the default background.
-    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() + "\">";
+    // Cells short of the widest row show the default background. A line
+    // end right after <pre> is dropped by every HTML parser: the one here
+    // keeps a first row with no cells.
+    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() +
+            "\">\n";
     out_ += body_;
     out_ += "</pre>\n</body>\n</html>\n";
   }
