@@ -2,7 +2,9 @@
 // from the file to the finished output, each run a process of its own so
 // that its peak memory is its own. Beside it, where installed, the same
 // inputs through the Perl peer (IRC::Formatting::HTML, Debian's
-// libirc-formatting-html-perl) to HTML.
+// libirc-formatting-html-perl) to HTML. And ANSI art, the scene's .ans
+// files, 80 x 1000, beside the scene's own renderer (Debian's ansilove) to
+// PNG.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,6 +17,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+// The ANSI art files of the tests, drawn in the scene's shapes.
+#include "../tests/convert/ansi_art_files.h"
 
 namespace {
 
@@ -130,6 +135,52 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Args({20000000, 1});
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
+
+// A full 80-column piece, 1000 rows, as an ANSI editor saves it: line by
+// line, iCE backgrounds, a SAUCE record.
+fs::path ansiArtFile(int width, int height) {
+  using namespace ircpaint::convert_test;
+  const fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".ans");
+  if (fs::exists(path)) return path;
+  const PcArt art = drawnPiece(width, height, true, 7);
+  std::string bytes = ansiFile(art, Layout::Lines);
+  SauceFields f;
+  f.title = "bench";
+  f.width = width;
+  f.lines = height;
+  f.ice = true;
+  bytes += sauceTail(f, bytes.size());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+void BM_AnsiArt(benchmark::State& state, const char* target) {
+  const fs::path input = ansiArtFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<std::string> args = {IRCPAINT_CONVERT_BINARY, "--from", "ans", "--to", target, "-"};
+  if (std::string(target) == "mrc") args.insert(args.end() - 1, {"--crop", "70x15+0+0"});
+  report(state, args, input);
+}
+
+void BM_AnsiloveToPng(benchmark::State& state) {
+  static const bool installed = std::system("command -v ansilove >/dev/null 2>&1") == 0;
+  if (!installed) {
+    state.SkipWithError("ansilove is not installed");
+    return;
+  }
+  const fs::path input = ansiArtFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state, {"ansilove", "-q", "-o", (folder() / "out.png").string(), input.string()}, input);
+}
+
+void ansiSizes(benchmark::internal::Benchmark* b) {
+  b->Args({80, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK_CAPTURE(BM_AnsiArt, irc, "irc")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, ansi, "ansi")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, html, "html")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
+BENCHMARK(BM_AnsiloveToPng)->Apply(ansiSizes);
 
 BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes);
