@@ -142,7 +142,15 @@ fs::path ansiArtFile(int width, int height) {
   using namespace ircpaint::convert_test;
   const fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".ans");
   if (fs::exists(path)) return path;
-  const PcArt art = drawnPiece(width, height, true, 7);
+  // Pieces of 25 rows one under another, as dense as the scene draws.
+  PcArt art(width, height);
+  for (int top = 0; top < height; top += 25) {
+    const int rows = std::min(25, height - top);
+    const PcArt piece = drawnPiece(width, rows, true, static_cast<std::uint32_t>(7 + top));
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < width; ++x) art.at(x, top + y) = piece.at(x, y);
+    }
+  }
   std::string bytes = ansiFile(art, Layout::Lines);
   SauceFields f;
   f.title = "bench";
