@@ -69,14 +69,19 @@ Shown shownOf(const PcCell& c, Ice ice) {
 class AnsiArtFiles : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (drive_.mirc() / name).string(); }
+  // The piece drawn and saved in its file.
+  PcArt saved(const Piece& p) {
+    PcArt art = drawnPiece(80, p.height, p.ice != Ice::Off, p.seed);
+    drive_.write(p.file, fileOf(p, art));
+    return art;
+  }
   testing_support::TempDrive drive_;
 };
 
 TEST_F(AnsiArtFiles, ConvertToIrcAndBackToTheSameCells) {
   for (const Piece& p : pieces) {
     SCOPED_TRACE(p.file);
-    const PcArt art = drawnPiece(80, p.height, p.ice != Ice::Off, p.seed);
-    drive_.write(p.file, fileOf(p, art));
+    const PcArt art = saved(p);
     const Converted r = runConvert({"--to", "irc", path(p.file)});
     ASSERT_EQ(r.status, 0) << r.err;
     // Only the art without iCE colours loses something: its blink.
@@ -107,8 +112,7 @@ TEST_F(AnsiArtFiles, ConvertToIrcAndBackToTheSameCells) {
 TEST_F(AnsiArtFiles, ToTheArtFileThePcColoursStayBlinkIncluded) {
   for (const Piece& p : pieces) {
     SCOPED_TRACE(p.file);
-    const PcArt art = drawnPiece(80, p.height, p.ice != Ice::Off, p.seed);
-    drive_.write(p.file, fileOf(p, art));
+    const PcArt art = saved(p);
     // Art over 70 x 15 needs a crop, and the refusal names its size.
     const Converted refused = runConvert({"--to", "mrc", path(p.file)});
     EXPECT_EQ(refused.status, 1);
