@@ -6,7 +6,7 @@
 #include "core/editor.h"
 #include "errors/errors.h"
 #include "files/files.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "screen/console.h"
 #include "screen/editor_screen.h"
 #include "stop/stop.h"
@@ -30,11 +30,11 @@ inline void fillAllDifferentArt() {
 
 // Installs the terminal and sets up the largest art, every cell unlike every
 // other one, with a new art's brush; the screen is cleared.
-inline void setUpAllDifferentArt(platform::Terminal& terminal) {
+inline void setUpAllDifferentArt(terminal::Terminal& terminal) {
   using namespace ircpaint;
-  platform::Process p;
+  process::Process p;
   p.terminal = &terminal;
-  platform::installProcess(p);
+  process::install(p);
   resetCanvas();
   resetStop();
   startConsole();

@@ -21,9 +21,9 @@
 #include "core/editor.h"
 #include "errors/errors.h"
 #include "files/files.h"
-#include "platform/cp437.h"
-#include "platform/process.h"
-#include "platform/vt_render.h"
+#include "pc/cp437.h"
+#include "process/process.h"
+#include "terminal/vt_render.h"
 #include "screen/console.h"
 #include "screen/editor_screen.h"
 #include "screen/message.h"
@@ -39,9 +39,9 @@
 namespace {
 
 using namespace ircpaint;
-using ircpaint::platform::Cell;
-using ircpaint::platform::CursorShape;
-using ircpaint::platform::ScreenCells;
+using ircpaint::terminal::Cell;
+using ircpaint::terminal::CursorShape;
+using ircpaint::terminal::ScreenCells;
 
 struct CapturedFrame {
   ScreenCells cells;
@@ -50,7 +50,7 @@ struct CapturedFrame {
   CursorShape cursorShape = CursorShape::Hidden;
   int bells = 0;
   bool cleared = false;
-  platform::Cell clearedTo{};
+  terminal::Cell clearedTo{};
 };
 
 struct Step {
@@ -60,9 +60,9 @@ struct Step {
 
 // Keeps every frame the console presents, filed under the step being made;
 // hands out the keys it was given.
-class CapturingTerminal : public platform::Terminal {
+class CapturingTerminal : public terminal::Terminal {
  public:
-  void present(const platform::Frame& frame) override {
+  void present(const terminal::Frame& frame) override {
     CapturedFrame f;
     f.cells = *frame.cells;
     f.cursorRow = frame.cursorRow;
@@ -73,21 +73,21 @@ class CapturingTerminal : public platform::Terminal {
     f.clearedTo = frame.clearedTo;
     steps.back().frames.push_back(f);
   }
-  std::optional<platform::Key> takeKey(bool) override {
+  std::optional<terminal::Key> takeKey(bool) override {
     if (keys.empty()) return std::nullopt;
-    const platform::Key k = keys.front();
+    const terminal::Key k = keys.front();
     keys.pop_front();
     return k;
   }
   bool keyWaiting() override { return !keys.empty(); }
   void discardKeys() override { keys.clear(); }
   void pause(std::chrono::milliseconds) override {}
-  void finish(const platform::Frame&) override {}
+  void finish(const terminal::Frame&) override {}
 
   void begin(const std::string& name) { steps.push_back(Step{name, {}}); }
 
   std::vector<Step> steps;
-  std::deque<platform::Key> keys;
+  std::deque<terminal::Key> keys;
 };
 
 using bench_support::pass;
@@ -106,15 +106,15 @@ std::vector<Step> captureSteps() {
   pass("+");
   pass();
   terminal.begin("message screen");
-  terminal.keys.push_back(platform::Key{'x', 45});
+  terminal.keys.push_back(terminal::Key{'x', 45});
   ShowMessage("File doesn't exist!");
   terminal.begin("editor after the message");
   pass();
   return terminal.steps;
 }
 
-platform::Frame frameOf(const CapturedFrame& f) {
-  platform::Frame frame;
+terminal::Frame frameOf(const CapturedFrame& f) {
+  terminal::Frame frame;
   frame.cells = &f.cells;
   frame.cursorRow = f.cursorRow;
   frame.cursorColumn = f.cursorColumn;
@@ -126,7 +126,7 @@ platform::Frame frameOf(const CapturedFrame& f) {
 }
 
 // The glyph the screen shows for a code, as one wide character.
-wchar_t glyphOf(std::uint8_t code) { return static_cast<wchar_t>(platform::cp437ShownCharacter(code)); }
+wchar_t glyphOf(std::uint8_t code) { return static_cast<wchar_t>(pc::cp437ShownCharacter(code)); }
 
 // The curses colour of a PC colour 0..15.
 short cursesColour(int pc) {
@@ -173,14 +173,14 @@ class CursesRenderer {
   }
 
   std::string render(const CapturedFrame& f) {
-    for (int r = 0; r < platform::ScreenRows; ++r) {
-      cchar_t row[platform::ScreenColumns];
-      for (int c = 0; c < platform::ScreenColumns; ++c) {
+    for (int r = 0; r < terminal::ScreenRows; ++r) {
+      cchar_t row[terminal::ScreenColumns];
+      for (int c = 0; c < terminal::ScreenColumns; ++c) {
         const Cell& cell = f.cells[r][c];
         const wchar_t text[2] = {glyphOf(cell.ch), L'\0'};
         setcchar(&row[c], text, cell.blink ? A_BLINK : A_NORMAL, pairOf(cell.fore, cell.back), nullptr);
       }
-      mvadd_wchnstr(r, 0, row, platform::ScreenColumns);
+      mvadd_wchnstr(r, 0, row, terminal::ScreenColumns);
     }
     if (f.cursorShape == CursorShape::Hidden) {
       curs_set(0);
@@ -188,7 +188,7 @@ class CursesRenderer {
     } else {
       curs_set(f.cursorShape == CursorShape::Underline ? 1 : 2);
       leaveok(stdscr, FALSE);
-      move(f.cursorRow - 1, (f.cursorColumn > platform::ScreenColumns ? platform::ScreenColumns : f.cursorColumn) - 1);
+      move(f.cursorRow - 1, (f.cursorColumn > terminal::ScreenColumns ? terminal::ScreenColumns : f.cursorColumn) - 1);
     }
     refresh();
     if (f.bells > 0) ::beep();
@@ -223,7 +223,7 @@ class CursesRenderer {
 class ShownScreen {
  public:
   ShownScreen() {
-    vt_ = vterm_new(platform::ScreenRows, platform::ScreenColumns);
+    vt_ = vterm_new(terminal::ScreenRows, terminal::ScreenColumns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_enable_altscreen(screen_, 1);
@@ -238,8 +238,8 @@ class ShownScreen {
   int differences(const ScreenCells& cells) const {
     static const int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     int count = 0;
-    for (int r = 0; r < platform::ScreenRows; ++r) {
-      for (int c = 0; c < platform::ScreenColumns; ++c) {
+    for (int r = 0; r < terminal::ScreenRows; ++r) {
+      for (int c = 0; c < terminal::ScreenColumns; ++c) {
         VTermScreenCell shown{};
         vterm_screen_get_cell(screen_, VTermPos{r, c}, &shown);
         const Cell& want = cells[r][c];
@@ -279,9 +279,9 @@ int main() {
   const std::vector<Step> steps = captureSteps();
 
   // As on xterm-256color, which erases in the current background colour.
-  platform::VtOptions options;
+  terminal::VtOptions options;
   options.eraseFillsColour = true;
-  platform::VtRenderer ours(options);
+  terminal::VtRenderer ours(options);
   CursesRenderer theirs;
 #ifdef IRCPAINT_COMPARE_CHECK
   ShownScreen oursShown;

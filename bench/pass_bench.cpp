@@ -11,8 +11,8 @@
 #include "core/editor.h"
 #include "errors/errors.h"
 #include "files/files.h"
-#include "platform/process.h"
-#include "platform/vt_render.h"
+#include "process/process.h"
+#include "terminal/vt_render.h"
 #include "screen/console.h"
 #include "screen/editor_screen.h"
 
@@ -22,24 +22,24 @@ using namespace ircpaint;
 
 // A terminal that renders every frame into bytes and counts them, without a
 // device behind it.
-class CountingTerminal : public platform::Terminal {
+class CountingTerminal : public terminal::Terminal {
  public:
-  void present(const platform::Frame& frame) override {
+  void present(const terminal::Frame& frame) override {
     out_.clear();
     renderer_.render(frame, out_);
     bytes += out_.size();
   }
-  std::optional<platform::Key> takeKey(bool) override { return std::nullopt; }
+  std::optional<terminal::Key> takeKey(bool) override { return std::nullopt; }
   bool keyWaiting() override { return false; }
   void discardKeys() override {}
   void pause(std::chrono::milliseconds) override {}
-  void finish(const platform::Frame&) override {}
+  void finish(const terminal::Frame&) override {}
 
   std::size_t bytes = 0;
 
  private:
   // As on xterm-256color, which erases in the current background colour.
-  platform::VtRenderer renderer_{platform::VtOptions{false, false, true}};
+  terminal::VtRenderer renderer_{terminal::VtOptions{false, false, true}};
   std::string out_;
 };
 

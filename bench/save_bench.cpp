@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_editor.h"
-#include "platform/host_drive.h"
+#include "drive/drive.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ class BenchDrive {
 
 void saveLargestArt(benchmark::State& state, bool sync) {
   BenchDrive drive;
-  platform::Process p;
+  process::Process p;
   p.driveRoot = drive.root();
   p.stdoutIsTerminal = false;
-  platform::installProcess(p);
+  process::install(p);
   bench_support::fillAllDifferentArt();
-  platform::setSyncWrites(sync);
+  hostfs::setSyncWrites(sync);
   SaveArt("C:\\mirc\\pic.mrc");
   for (auto _ : state) SaveArt("C:\\mirc\\pic.mrc");
-  platform::setSyncWrites(true);
+  hostfs::setSyncWrites(true);
 }
 
 void BM_SaveLargestArt(benchmark::State& state) { saveLargestArt(state, true); }

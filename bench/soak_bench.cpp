@@ -17,7 +17,7 @@
 
 #include "canvas/canvas.h"
 #include "core/editor.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "screen/console.h"
 #include "support/program_run.h"
 
@@ -68,7 +68,7 @@ void checkInvariants() {
 class SoakTerminal : public MemoryTerminal {
  public:
   explicit SoakTerminal(Counts& counts) : counts_(counts) {}
-  void present(const platform::Frame& frame) override {
+  void present(const terminal::Frame& frame) override {
     MemoryTerminal::present(frame);
     ++counts_.frames;
     // Until the first new art is set up every field is 0.
@@ -112,12 +112,12 @@ class KeySource {
     // Now and then the break key instead of Enter.
     if (roll(400) == 0) {
       t.type(line);
-      t.type(platform::Key{0, 0});
+      t.type(terminal::Key{0, 0});
       ++counts_.badLines;
       return;
     }
     t.type(line);
-    t.type(platform::Key{13, 28});
+    t.type(terminal::Key{13, 28});
   }
 
   std::string fileName() {
@@ -172,12 +172,12 @@ class KeySource {
       lastWasQuit_ = true;
     } else if (r < 900) {
       // Any other character, control codes and codes above 127 included.
-      t.type(platform::Key{static_cast<std::uint8_t>(roll(256)), 0});
+      t.type(terminal::Key{static_cast<std::uint8_t>(roll(256)), 0});
     } else {
       // Extended keys: arrows, function keys, Alt combinations. (A pass
       // without a key is left out: a wait with no key queued is the end of
       // the script to the terminal.)
-      t.type(platform::Key{0, static_cast<std::uint8_t>(1 + roll(165))});
+      t.type(terminal::Key{0, static_cast<std::uint8_t>(1 + roll(165))});
     }
   }
 
@@ -198,7 +198,7 @@ void Soak(benchmark::State& state) {
     terminal.onIdle = [&](MemoryTerminal& t) { keys.next(t); };
     while (counts.keyTexts < budget) {
       run.install();
-      platform::process().terminal = &terminal;
+      process::current().terminal = &terminal;
       const int status = runProgram();
       ++counts.runs;
       if (keys.lastWasQuit()) ++counts.quits;

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "platform/key_decoder.h"
-#include "platform/vt_render.h"
+#include "terminal/key_decoder.h"
+#include "terminal/vt_render.h"
 
 namespace {
 
-using ircpaint::platform::Cell;
-using ircpaint::platform::Frame;
-using ircpaint::platform::ScreenCells;
-using ircpaint::platform::VtRenderer;
+using ircpaint::terminal::Cell;
+using ircpaint::terminal::Frame;
+using ircpaint::terminal::ScreenCells;
+using ircpaint::terminal::VtRenderer;
 
 // Letters, digits, cursor and function keys in several forms, UTF-8.
 std::string mixedKeys() {
@@ -25,7 +25,7 @@ std::string mixedKeys() {
 
 void BM_DecodeMixedKeys(benchmark::State& state) {
   const std::string bytes = mixedKeys();
-  ircpaint::platform::KeyDecoder decoder;
+  ircpaint::terminal::KeyDecoder decoder;
   std::int64_t keys = 0;
   std::chrono::milliseconds now{0};
   for (auto _ : state) {
@@ -94,7 +94,7 @@ BENCHMARK(BM_RenderOneCellChange);
 
 void BM_RenderFullRepaint(benchmark::State& state) {
   const ScreenCells cells = editorScreen();
-  VtRenderer renderer(ircpaint::platform::VtOptions{state.range(0) != 0, false});
+  VtRenderer renderer(ircpaint::terminal::VtOptions{state.range(0) != 0, false});
   std::string out;
   Frame frame;
   frame.cells = &cells;

@@ -2,7 +2,7 @@
 # order. Run by every build (and as a test):
 #   cmake -DSOURCE_DIR=... "-DLAYERS=base;errors;..." [-DSTAMP=file] -P check_layers.cmake
 # The converter sits beside the editor and may use only the pieces it shares.
-set(convert_allowed base/ platform/cp437.h platform/palette.h platform/sgr.h canvas/
+set(convert_allowed base/ pc/cp437.h pc/palette.h pc/sgr.h hostfs/ canvas/
     files/item_reader.h files/item_format.h files/irc_colors.h convert/)
 
 set(faults "")

@@ -4,7 +4,7 @@
 #include "convert/convert.h"
 #include "convert/colours.h"
 #include "files/item_reader.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -111,7 +111,7 @@ void sendArt(const Art& art, CellSink& sink) {
     for (int x = 1; x <= art.width; ++x) {
       const int fore = art.cells.foreGrid[x - 1][y - 1];
       Cell c;
-      c.glyph = platform::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.charGrid[x - 1][y - 1] & 255));
+      c.glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.charGrid[x - 1][y - 1] & 255));
       c.fore = Colour::irc(map[(fore >= 16 ? fore - 16 : fore) & 15]);
       c.back = Colour::irc(map[art.cells.backGrid[x - 1][y - 1] & 15]);
       row.push_back(c);

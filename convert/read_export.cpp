@@ -6,7 +6,7 @@
 
 #include "base/utf8.h"
 #include "convert/irc_art.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -48,7 +48,7 @@ bool unitsOfUtf8(std::string_view text, std::vector<int>& units) {
       units.push_back(Control + static_cast<int>(c));
       continue;
     }
-    const auto code = platform::unicodeToCp437(c);
+    const auto code = pc::unicodeToCp437(c);
     if (!code) return false;
     units.push_back(*code);
   }
@@ -115,7 +115,7 @@ class LayoutReader {
           return false;
         }
         Cell c;
-        c.glyph = platform::cp437ToUnicode(static_cast<std::uint8_t>(valueAt(chr) % Control));
+        c.glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(valueAt(chr) % Control));
         c.fore = fore == 99 ? Colour::byDefault() : Colour::irc(fore);
         c.back = back == 99 ? Colour::byDefault() : Colour::irc(back);
         row.push_back(c);

@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "convert/convert.h"
 #include "convert/irc_art.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -27,7 +27,7 @@ constexpr char16_t Cp1252High[32] = {
 // included, so that ^B stays bold and never becomes a glyph.
 char32_t eightBit(unsigned char b, Encoding e) {
   if (b < 0x80) return b;
-  if (e == Encoding::Cp437) return platform::cp437ToUnicode(b);
+  if (e == Encoding::Cp437) return pc::cp437ToUnicode(b);
   return b < 0xA0 ? Cp1252High[b - 0x80] : b;
 }
 

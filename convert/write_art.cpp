@@ -7,7 +7,7 @@
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "files/item_format.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace ircpaint::convert {
 
@@ -39,11 +39,11 @@ int nearest16(std::uint32_t rgb) {
   int best = 0;
   long bestDistance = -1;
   for (int pc = 0; pc < 16; ++pc) {
-    const platform::Rgb& v = platform::VgaPalette[static_cast<std::size_t>(pc)];
+    const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(pc)];
     const long d = rgbDistance(static_cast<std::uint32_t>(v.r << 16 | v.g << 8 | v.b), rgb);
     if (bestDistance < 0 || d < bestDistance) best = pc, bestDistance = d;
   }
-  return platform::sgrForeground(best);
+  return pc::sgrForeground(best);
 }
 
 // What a cell sets: its attributes and colours.

@@ -5,7 +5,7 @@
 
 #include "convert/colours.h"
 #include "convert/convert.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -95,7 +95,7 @@ class MrcWriter : public CellSink {
       code = ' ';
     } else if (c.glyph == U' ') {
       code = ' ';
-    } else if (const auto k = platform::unicodeToCp437(c.glyph)) {
+    } else if (const auto k = pc::unicodeToCp437(c.glyph)) {
       code = *k;
     } else {
       lose(glyphLost_, "glyphs with no code in code page 437 (such as joining marks) are left out or written as ?");

@@ -4,13 +4,13 @@
 
 #include "base/utf8.h"
 #include "convert/colours.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
 int shapeCode(char32_t glyph) {
   if (glyph < 0x2500 || glyph > 0x259F) return -1;
-  const auto code = platform::unicodeToCp437High(glyph);
+  const auto code = pc::unicodeToCp437High(glyph);
   return code ? *code : -1;
 }
 

@@ -15,8 +15,8 @@
 #include "errors/errors.h"
 #include "files/files.h"
 #include "files/rescue.h"
-#include "platform/process.h"
-#include "platform/vt_terminal.h"
+#include "process/process.h"
+#include "terminal/vt_terminal.h"
 #include "screen/console.h"
 #include "stop/stop.h"
 
@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
          : "";
 
   std::string whyNot;
-  auto terminal = ircpaint::platform::openVtTerminal(whyNot);
+  auto terminal = ircpaint::terminal::openVtTerminal(whyNot);
   if (!terminal) {
     std::cerr << "ircpaint: " << whyNot << "\n";
     return 1;
   }
 
-  ircpaint::platform::Process process;
+  ircpaint::process::Process process;
   process.terminal = terminal.get();
   process.driveRoot = drive;
   process.rescueFallback = rescueFallbackFolder();
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };
   process.writeStderr = [](std::string_view bytes) { writeAll(STDERR_FILENO, bytes); };
-  ircpaint::platform::installProcess(process);
+  ircpaint::process::install(process);
 
   const int status = ircpaint::runProgram();
   terminal->finish(ircpaint::consoleFrame());

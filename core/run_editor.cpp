@@ -8,8 +8,8 @@
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/rescue.h"
-#include "platform/host_drive.h"
-#include "platform/process.h"
+#include "drive/drive.h"
+#include "process/process.h"
 #include "prompts/prompts.h"
 #include "screen/editor_screen.h"
 #include "screen/message.h"
@@ -70,7 +70,7 @@ void resetProgramState() {
   resetIrcColorMap();
   resetRescue();
   abandonFile();
-  platform::hostFaults().reset();
+  hostfs::hostFaults().reset();
   resetStop();
   quitRequested = 0;
   lostTerminal = false;
@@ -89,7 +89,7 @@ int runProgram() {
     }
   } catch (const ProgramEnd& end) {
     return end.status;
-  } catch (const platform::TerminalGone& gone) {
+  } catch (const terminal::TerminalGone& gone) {
     lostTerminal = !gone.terminalAlive;
     endOnTerminalGone();
     return 0;

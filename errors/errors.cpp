@@ -14,14 +14,20 @@ struct SiteArea {
   std::string_view folder;
   unsigned code;
 };
-constexpr std::array<SiteArea, 7> siteAreas{{
+// The host layers (the PC tables, host files, terminal, process, drive) share
+// the one code that stood for the platform.
+constexpr std::array<SiteArea, 11> siteAreas{{
     {"/core/", 1},
     {"/canvas/", 2},
     {"/screen/", 3},
     {"/prompts/", 4},
     {"/files/", 5},
     {"/errors/", 6},
-    {"/platform/", 7},
+    {"/pc/", 7},
+    {"/hostfs/", 7},
+    {"/terminal/", 7},
+    {"/process/", 7},
+    {"/drive/", 7},
 }};
 
 }  // namespace

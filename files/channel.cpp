@@ -9,7 +9,7 @@
 #include "files/file_steps.h"
 #include "files/item_format.h"
 #include "files/item_reader.h"
-#include "platform/host_drive.h"
+#include "drive/drive.h"
 
 namespace ircpaint {
 
@@ -37,7 +37,7 @@ struct Channel {
   std::uint8_t column = 0;
   // A file being written goes to a private file that takes the target's
   // place only at the close, so a failure never leaves a half-written file.
-  platform::PendingReplace pending;
+  hostfs::PendingReplace pending;
   // No block is left to read: the physical end was met (the reader stops
   // asking at a code 26).
   bool atEnd = false;
@@ -71,7 +71,7 @@ void writeOut() {
   const std::size_t asked = channel.count;
   channel.count = 0;
   std::size_t stored = 0;
-  if (const int e = platform::hostWrite(channel.handle, channel.buffer, asked, stored)) {
+  if (const int e = hostfs::hostWrite(channel.handle, channel.buffer, asked, stored)) {
     failFileStep(FileStep::Write, e, channel.path);
   }
   if (stored < asked) stopWithError(ErrorCode::DiskFull);
@@ -89,7 +89,7 @@ int ChannelBytes::peek() {
   while (channel.count >= channel.filled) {
     if (channel.atEnd) return -1;
     std::size_t got = 0;
-    if (const int e = platform::hostRead(channel.handle, channel.buffer, BlockSize, got)) {
+    if (const int e = hostfs::hostRead(channel.handle, channel.buffer, BlockSize, got)) {
       failFileStep(FileStep::Read, e, channel.path);
     }
     channel.count = 0;
@@ -103,7 +103,7 @@ void ChannelBytes::skip() { ++channel.count; }
 
 std::int64_t seekTo(std::int64_t offset, int whence) {
   std::int64_t at = 0;
-  if (const int e = platform::hostSeek(channel.handle, offset, whence, at)) {
+  if (const int e = hostfs::hostSeek(channel.handle, offset, whence, at)) {
     failFileStep(FileStep::Seek, e, channel.path);
   }
   return at;
@@ -116,14 +116,14 @@ void openForOutput(const Text& path) {
   checkPath(path);
   // An existing file must take writing, as it would be written in place.
   int fd = -1;
-  const int e = platform::hostOpenExisting(path, platform::Access::Write, fd);
+  const int e = drive::hostOpenExisting(path, drive::Access::Write, fd);
   if (e == 0) {
-    platform::hostClose(fd);
-  } else if (e != ENOENT || !platform::hostFolderExists(path)) {
+    hostfs::hostClose(fd);
+  } else if (e != ENOENT || !drive::hostFolderExists(path)) {
     failFileStep(FileStep::OpenWrite, e, path);
   }
-  platform::PendingReplace pending;
-  if (const int c = platform::hostBeginReplace(path, pending)) failFileStep(FileStep::Create, c, path);
+  hostfs::PendingReplace pending;
+  if (const int c = drive::hostBeginReplace(path, pending)) failFileStep(FileStep::Create, c, path);
   startChannel(path, Mode::Writing, pending.fd);
   channel.pending = pending;
 }
@@ -132,7 +132,7 @@ void openForInput(const Text& path) {
   if (channelOpen()) stopWithError(ErrorCode::FileAlreadyOpen);
   checkPath(path);
   int fd = -1;
-  if (const int e = platform::hostOpenExisting(path, platform::Access::Read, fd)) {
+  if (const int e = drive::hostOpenExisting(path, drive::Access::Read, fd)) {
     failFileStep(FileStep::OpenRead, e, path);
   }
   startChannel(path, Mode::Reading, fd);
@@ -180,18 +180,18 @@ void closeFile() {
   if (channel.mode == Mode::Writing) {
     // A failing write-out leaves the channel open for the stop to drop.
     writeOut();
-    platform::PendingReplace pending = channel.pending;
+    hostfs::PendingReplace pending = channel.pending;
     const Text path = channel.path;
     channel = Channel{};
     // The whole file takes the target's place, also one that received no
     // bytes: it replaces the target with an empty file.
-    if (const int e = platform::hostCommitReplace(pending)) failFileStep(FileStep::Write, e, path);
+    if (const int e = hostfs::hostCommitReplace(pending)) failFileStep(FileStep::Write, e, path);
     return;
   }
   const int fd = channel.handle;
   const Text path = channel.path;
   channel = Channel{};
-  if (const int e = platform::hostClose(fd)) failFileStep(FileStep::Close, e, path);
+  if (const int e = hostfs::hostClose(fd)) failFileStep(FileStep::Close, e, path);
 }
 
 void closeForStop() {
@@ -207,9 +207,9 @@ bool channelOpen() { return channel.mode != Mode::Closed; }
 void abandonFile() {
   if (channel.mode == Mode::Closed) return;
   if (channel.mode == Mode::Writing) {
-    platform::hostAbandonReplace(channel.pending);
+    hostfs::hostAbandonReplace(channel.pending);
   } else {
-    platform::hostClose(channel.handle);
+    hostfs::hostClose(channel.handle);
   }
   channel = Channel{};
 }

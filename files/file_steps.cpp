@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "files/channel.h"
-#include "platform/host_drive.h"
+#include "drive/drive.h"
 
 namespace ircpaint {
 
@@ -76,7 +76,7 @@ ErrorCode fileError(FileStep step, int err, std::string_view path) {
     if (s.step == step) table = &s;
   }
   if (err == ENOENT) {
-    return opensByName(step) && !platform::hostFolderExists(path) ? ErrorCode::PathNotFound
+    return opensByName(step) && !drive::hostFolderExists(path) ? ErrorCode::PathNotFound
                                                                    : table->missingFile;
   }
   if (err == ENOSPC || err == EDQUOT || err == EFBIG) return table->noRoom;
@@ -95,7 +95,7 @@ void failFileStep(FileStep step, int err, std::string_view path, SourceSite site
 
 void deleteFile(const Text& path) {
   bool matchedOpen = false;
-  const int e = platform::hostDelete(path, channelHandle(), matchedOpen);
+  const int e = drive::hostDelete(path, channelHandle(), matchedOpen);
   if (matchedOpen) stopWithError(ErrorCode::FileAlreadyOpen);
   if (e) failFileStep(FileStep::Delete, e, path);
 }

@@ -6,23 +6,23 @@
 #include "files/channel.h"
 #include "files/file_steps.h"
 #include "files/files.h"
-#include "platform/host_drive.h"
-#include "platform/interpreter.h"
+#include "drive/drive.h"
+#include "drive/interpreter.h"
 
 namespace ircpaint {
 
 int FileExists(const Text& path) {
   // The path must reach the listing as one argument: a quote would end it.
   if (path.find('"') != Text::npos) stopWithError(ErrorCode::BadFileName);
-  const Text probeFile = artDirectory + platform::privateName("probe");
+  const Text probeFile = artDirectory + hostfs::privateName("probe");
   int listingFailure = 0;
-  if (platform::runCommand(platform::listingCommand(path, probeFile), listingFailure) != 0) {
+  if (drive::runCommand(drive::listingCommand(path, probeFile), listingFailure) != 0) {
     stopWithError(ErrorCode::IllegalFunctionCall);
   }
   if (listingFailure) {
     // The probe file tells nothing: whether the file exists is unknown.
     bool matchedOpen = false;
-    platform::hostDelete(probeFile, -1, matchedOpen);
+    drive::hostDelete(probeFile, -1, matchedOpen);
     failFileStep(FileStep::Write, listingFailure, probeFile);
   }
   openForInput(probeFile);

@@ -10,8 +10,8 @@
 #include "canvas/canvas.h"
 #include "files/files.h"
 #include "files/item_format.h"
-#include "platform/host_drive.h"
-#include "platform/process.h"
+#include "drive/drive.h"
+#include "process/process.h"
 
 namespace ircpaint {
 
@@ -51,21 +51,21 @@ bool changedSinceSnapshot() {
 // a failure, or 0.
 int writeNew(const std::string& temp, const std::string& final, const std::string& bytes) {
   int fd = -1;
-  if (const int e = platform::hostCreate(temp, fd)) return e;
+  if (const int e = drive::hostCreate(temp, fd)) return e;
   std::size_t stored = 0;
-  int e = platform::hostWrite(fd, bytes.data(), bytes.size(), stored);
+  int e = hostfs::hostWrite(fd, bytes.data(), bytes.size(), stored);
   if (e == 0 && stored < bytes.size()) e = ENOSPC;
-  if (e == 0) e = platform::hostSync(fd);
-  if (const int c = platform::hostClose(fd); e == 0) e = c;
-  if (e == 0) e = platform::hostRenameNew(temp, final);
+  if (e == 0) e = hostfs::hostSync(fd);
+  if (const int c = hostfs::hostClose(fd); e == 0) e = c;
+  if (e == 0) e = drive::hostRenameNew(temp, final);
   if (e == 0) {
     // The file is whole under its name; a folder that cannot be synced
     // still holds it.
-    platform::hostSyncFolder(final);
+    drive::hostSyncFolder(final);
     return 0;
   }
   bool matchedOpen = false;
-  platform::hostDelete(temp, -1, matchedOpen);
+  drive::hostDelete(temp, -1, matchedOpen);
   return e;
 }
 
@@ -99,10 +99,10 @@ std::vector<std::string> rescueNames() {
 // The art could not be kept in the drive: the fallback folder is tried.
 void keepOutside(const std::string& why, const std::string& bytes) {
   notice = "Unsaved art could not be kept: " + why;
-  const auto& folder = platform::process().rescueFallback;
+  const auto& folder = process::current().rescueFallback;
   if (folder.empty()) return;
   std::filesystem::path kept;
-  if (const int e = platform::hostKeepOutside(folder, rescueNames(), bytes, kept)) {
+  if (const int e = hostfs::hostKeepOutside(folder, rescueNames(), bytes, kept)) {
     notice += "; nor in " + folder.string() + ": " + std::strerror(e);
   } else {
     notice += "; it is kept in " + kept.string() + " instead";
@@ -128,7 +128,7 @@ std::optional<std::string> rescueArt() {
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
   const std::string bytes = artFileText(canvas, artWidth, artHeight);
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
-  if (const int e = platform::hostMakeFolder(folder)) {
+  if (const int e = drive::hostMakeFolder(folder)) {
     keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
     return std::nullopt;
   }
@@ -137,7 +137,7 @@ std::optional<std::string> rescueArt() {
     const std::string final = base + ".mrc";
     const std::string temp = base + ".$$$";
     // A name taken in any case moves on to the next name.
-    if (platform::hostExists(final)) continue;
+    if (drive::hostExists(final)) continue;
     const int e = writeNew(temp, final, bytes);
     // So does a temporary file of that name, left by an earlier run or being
     // written by another program, and a name taken meanwhile.
@@ -146,7 +146,7 @@ std::optional<std::string> rescueArt() {
       keepOutside(folderFailure(e), bytes);
       return std::nullopt;
     }
-    const auto host = platform::hostPathOf(final);
+    const auto host = drive::hostPathOf(final);
     notice = "Unsaved art kept in " + final + (host ? " (" + host->string() + ")" : std::string());
     return final;
   }

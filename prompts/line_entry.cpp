@@ -9,8 +9,8 @@
 
 #include "base/number_parser.h"
 #include "errors/errors.h"
-#include "platform/pc_keys.h"
-#include "platform/terminal.h"
+#include "pc/pc_keys.h"
+#include "terminal/terminal.h"
 
 namespace ircpaint {
 
@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::size_t MaxLineLength = 255;
 constexpr std::size_t MaxCollected = 16;
-constexpr int Columns = platform::ScreenColumns;
+constexpr int Columns = terminal::ScreenColumns;
 // The last row of the scroll region: row 25 holds the function-key line.
-constexpr int LastScrollRow = platform::ScreenRows - 1;
+constexpr int LastScrollRow = terminal::ScreenRows - 1;
 
-namespace scan = platform::scan;
+namespace scan = pc::scan;
 
 enum class Action {
   Type,  // a character key
@@ -47,7 +47,7 @@ enum class Action {
 };
 
 bool isBeepingScan(std::uint8_t s) {
-  using namespace ircpaint::platform::scan;
+  using namespace ircpaint::pc::scan;
   return s == Ctrl2 || s == Tab ||  // Ctrl+2, Shift+Tab
          (s >= AltQ && s <= AltP) || (s >= AltA && s <= AltL) || (s >= AltZ && s <= AltM) ||
          s == Up || s == PgUp || s == Down || s == PgDn ||
@@ -58,7 +58,7 @@ bool isBeepingScan(std::uint8_t s) {
          (s >= ShiftF11 && s <= AltF12);  // F11, F12 with Shift, Ctrl or Alt
 }
 
-Action actionOf(platform::Key key) {
+Action actionOf(terminal::Key key) {
   if (key.code == 0) {
     switch (key.scan) {
       case scan::CtrlBreak: return Action::Break;
@@ -133,10 +133,10 @@ class LineEditor {
     placeCursor();
     for (;;) {
       if (pending_.empty()) {
-        setCursorShape(insert_ ? platform::CursorShape::HalfBlock : platform::CursorShape::Underline);
+        setCursorShape(insert_ ? terminal::CursorShape::HalfBlock : terminal::CursorShape::Underline);
       }
-      const platform::Key key = waitKey();
-      setCursorShape(platform::CursorShape::Hidden);
+      const terminal::Key key = waitKey();
+      setCursorShape(terminal::CursorShape::Hidden);
       const Action action = actionOf(key);
       if (action == Action::Type) {
         // Keys typed ahead are put in together, with one redraw.
@@ -328,7 +328,7 @@ class LineEditor {
 
   // The next output begins at column 1 of the row below the line.
   void finishLine() {
-    setCursorShape(platform::CursorShape::Hidden);
+    setCursorShape(terminal::CursorShape::Hidden);
     if (columnOf(line_.size()) == 1 && (!line_.empty() || anchorColumn_ > Columns)) {
       // The line filled its last row: the cursor already stands below it.
       moveCursor(static_cast<std::int16_t>(rowOf(line_.size())), 1);

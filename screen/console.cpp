@@ -7,17 +7,17 @@
 
 #include "base/digits.h"
 #include "errors/errors.h"
-#include "platform/pc_keys.h"
-#include "platform/process.h"
+#include "pc/pc_keys.h"
+#include "process/process.h"
 
 namespace ircpaint {
 
 namespace {
 
-using ircpaint::platform::Cell;
+using ircpaint::terminal::Cell;
 
-constexpr int Rows = platform::ScreenRows;
-constexpr int Columns = platform::ScreenColumns;
+constexpr int Rows = terminal::ScreenRows;
+constexpr int Columns = terminal::ScreenColumns;
 // Rows 1..ScrollRows move on a scroll; the bottom row never does.
 constexpr int ScrollRows = 24;
 // Column past the last one: the line is full.
@@ -25,7 +25,7 @@ constexpr int FullColumn = Columns + 1;
 constexpr int TabWidth = 8;
 
 struct ConsoleState {
-  platform::ScreenCells cells;
+  terminal::ScreenCells cells;
   int row = 1;
   int column = 1;
   std::int16_t fore = 7;
@@ -36,7 +36,7 @@ struct ConsoleState {
   int bells = 0;
   bool cleared = false;
   Cell clearedTo{32, 7, 0, false};
-  platform::CursorShape shape = platform::CursorShape::Hidden;
+  terminal::CursorShape shape = terminal::CursorShape::Hidden;
 };
 
 ConsoleState con;
@@ -54,7 +54,7 @@ constexpr std::array<bool, 256> reportedScan = [] {
   auto range = [&a](int from, int to) {
     for (int s = from; s <= to; ++s) a[s] = true;
   };
-  using namespace ircpaint::platform::scan;
+  using namespace ircpaint::pc::scan;
   range(Ctrl2, Ctrl2);
   range(Tab, AltP);
   range(AltA, AltL);
@@ -210,7 +210,7 @@ void applyEnding(WriteEnding ending) {
   }
 }
 
-void hideCursor() { con.shape = platform::CursorShape::Hidden; }
+void hideCursor() { con.shape = terminal::CursorShape::Hidden; }
 
 // The fit rule and the characters of a text, without its ending.
 void writeFitted(const char* bytes, std::size_t length) {
@@ -379,7 +379,7 @@ void beep() { ++con.bells; }
 
 Text pollKey() {
   presentConsole();
-  const auto key = platform::process().terminal->takeKey(false);
+  const auto key = process::current().terminal->takeKey(false);
   if (!key) return Text();
   if (key->code != 0) return Text(1, static_cast<char>(key->code));
   if (reportedScan[key->scan]) {
@@ -398,20 +398,20 @@ void ResetScreen() {
   clearScreen();
 }
 
-platform::Key waitKey() {
+terminal::Key waitKey() {
   presentConsole();
-  auto* terminal = platform::process().terminal;
-  std::optional<platform::Key> key;
+  auto* terminal = process::current().terminal;
+  std::optional<terminal::Key> key;
   while (!key) key = terminal->takeKey(true);
   return *key;
 }
 
 bool keyWaiting() {
   presentConsole();
-  return platform::process().terminal->keyWaiting();
+  return process::current().terminal->keyWaiting();
 }
 
-void setCursorShape(platform::CursorShape shape) { con.shape = shape; }
+void setCursorShape(terminal::CursorShape shape) { con.shape = shape; }
 
 int cursorRow() { return con.row; }
 int cursorColumn() { return con.column; }
@@ -425,8 +425,8 @@ void startConsole() {
   for (auto& line : con.cells) line.fill(found);
 }
 
-platform::Frame consoleFrame() {
-  platform::Frame f;
+terminal::Frame consoleFrame() {
+  terminal::Frame f;
   f.cells = &con.cells;
   f.cursorRow = con.row;
   f.cursorColumn = con.column;
@@ -438,7 +438,7 @@ platform::Frame consoleFrame() {
 }
 
 void presentConsole() {
-  platform::process().terminal->present(consoleFrame());
+  process::current().terminal->present(consoleFrame());
   con.bells = 0;
   con.cleared = false;
 }
@@ -461,6 +461,6 @@ void teletypeWrite(std::string_view bytes) {
   }
 }
 
-void discardTypedKeys() { platform::process().terminal->discardKeys(); }
+void discardTypedKeys() { process::current().terminal->discardKeys(); }
 
 }  // namespace ircpaint

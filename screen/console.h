@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace ircpaint {
 
@@ -27,9 +27,9 @@ void writeFormatted(const Text& format, const std::vector<FormatItem>& items,
 void beep();
 Text pollKey();
 void ResetScreen();
-platform::Key waitKey();
+terminal::Key waitKey();
 bool keyWaiting();
-void setCursorShape(platform::CursorShape shape);
+void setCursorShape(terminal::CursorShape shape);
 
 int cursorRow();
 int cursorColumn();
@@ -49,7 +49,7 @@ void startConsole();
 // Brings the terminal up to date with the model.
 void presentConsole();
 // The frame the terminal is asked to show (cells, cursor, pending bells).
-platform::Frame consoleFrame();
+terminal::Frame consoleFrame();
 int currentForeground();
 int currentBackground();
 // Writes bytes as a teletype would: each character on its own (no fit

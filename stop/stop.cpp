@@ -9,7 +9,7 @@
 #include "errors/errors.h"
 #include "files/channel.h"
 #include "files/rescue.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "screen/console.h"
 
 namespace ircpaint {
@@ -28,7 +28,7 @@ struct CloseFailure {};
 // The stop's text goes to standard output: onto the console at its cursor
 // when that is the terminal, else into whatever standard output is.
 void writeOut(std::string_view bytes) {
-  auto& p = platform::process();
+  auto& p = process::current();
   if (p.stdoutIsTerminal) {
     teletypeWrite(bytes);
   } else if (p.writeStdout) {
@@ -39,7 +39,7 @@ void writeOut(std::string_view bytes) {
 // Text in colours that show the same colour as their background cannot be
 // read; the stop then writes light grey on black.
 void makeReportVisible() {
-  if (!platform::process().stdoutIsTerminal) return;
+  if (!process::current().stdoutIsTerminal) return;
   if (currentForeground() % 16 == currentBackground() % 8) setColors(7, 0);
 }
 
@@ -63,7 +63,7 @@ void closeOpenFile() {
   closeOpenFile();
   phase = StopPhase::Ending;
   rescueOnce();
-  auto& p = platform::process();
+  auto& p = process::current();
   if (p.stdinIsTerminal && p.stdoutIsTerminal) {
     writeOut("\r\nHit any key to return to system");
     presentConsole();
@@ -99,7 +99,7 @@ void stopOnBreak() {
 
 void endOnTerminalGone() {
   if (phase == StopPhase::Running || phase == StopPhase::Reporting) {
-    auto& p = platform::process();
+    auto& p = process::current();
     const bool toTerminal = p.stdoutIsTerminal;
     // Nothing more may reach a terminal that is gone.
     p.stdoutIsTerminal = false;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "platform/cp437.h"
-#include "platform/palette.h"
+#include "pc/cp437.h"
+#include "pc/palette.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -106,7 +106,7 @@ std::string brushKeys(Brush& brush, const Brush& target) {
   if (target.code != brush.code) {
     if (target.code >= 128) {
       // Typed at the brush prompt as the glyph the terminal shows.
-      keys += "?" + std::string(ircpaint::platform::cp437Glyph(static_cast<std::uint8_t>(target.code))) +
+      keys += "?" + std::string(ircpaint::pc::cp437Glyph(static_cast<std::uint8_t>(target.code))) +
               "\r";
     } else if (target.code == 1) {
       keys += "?\x01\r";  // Ctrl+A types code 1
@@ -272,7 +272,7 @@ std::string svgOf(const PtySession& s) {
       if (back != 0) {
         out << "<rect x=\"" << (column - 1) * CellWidth << "\" y=\"" << (row - 1) * CellHeight
             << "\" width=\"" << (end - column + 1) * CellWidth << "\" height=\"" << CellHeight
-            << "\" fill=\"" << ircpaint::platform::vgaHex(back) << "\"/>\n";
+            << "\" fill=\"" << ircpaint::pc::vgaHex(back) << "\"/>\n";
       }
       column = end + 1;
     }
@@ -282,7 +282,7 @@ std::string svgOf(const PtySession& s) {
     const int top = (row - 1) * CellHeight;
     for (int column = 1; column <= Columns;) {
       const ShownCell c = s.cell(row, column);
-      const char* colour = ircpaint::platform::vgaHex(c.fore);
+      const char* colour = ircpaint::pc::vgaHex(c.fore);
       const int left = (column - 1) * CellWidth;
       Arms arms{};
       // Blanks, and glyphs in their own background colour, show nothing.
@@ -339,7 +339,7 @@ std::string svgOf(const PtySession& s) {
     head << "</defs>\n";
   }
   head << "<rect width=\"" << Columns * CellWidth << "\" height=\"" << Rows * CellHeight
-       << "\" fill=\"" << ircpaint::platform::vgaHex(0) << "\"/>\n";
+       << "\" fill=\"" << ircpaint::pc::vgaHex(0) << "\"/>\n";
   return head.str() + out.str();
 }
 

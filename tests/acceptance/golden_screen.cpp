@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "base/utf8.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::testing_support::acceptance {
 

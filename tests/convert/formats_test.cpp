@@ -1,5 +1,5 @@
 #include "convert_support.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint {
 namespace {
@@ -102,7 +102,7 @@ TEST(ConvertFormats, IrcOfEveryCodeReadsBackByAClientsRules) {
     for (int x = 1; x <= 64; ++x) {
       Art a = art;
       const IrcCell want{ircOfFore(a.cells.fore(x, y)), ircOfBack(a.cells.back(x, y)),
-                         platform::cp437ToUnicode(static_cast<std::uint8_t>(a.cells.chr(x, y)))};
+                         pc::cp437ToUnicode(static_cast<std::uint8_t>(a.cells.chr(x, y)))};
       const IrcCell& got = lines[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
       EXPECT_TRUE(showsAs(got, want)) << x << "," << y << ": " << shown(got) << " for " << shown(want);
     }

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "convert_support.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 extern char** environ;
 
@@ -116,7 +116,7 @@ TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
         const int fore = blank ? -1 : ircOfFore(art.cells.foreGrid[x - 1][y - 1]);
         const int back = ch == 219 ? -1 : ircOfBack(art.cells.backGrid[x - 1][y - 1]);
         want += (x > 1 ? " " : "") + std::to_string(fore) + "," + std::to_string(back) + "," +
-                std::to_string(platform::cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+                std::to_string(pc::cp437ToUnicode(static_cast<std::uint8_t>(ch)));
       }
       want += "\n";
     }

@@ -1,7 +1,7 @@
 #include <random>
 
 #include "convert_support.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint {
 namespace {
@@ -56,7 +56,7 @@ class RoundTrip : public FilesTest {
       ASSERT_EQ(line.size(), static_cast<std::size_t>(artWidth)) << "row " << y;
       for (int x = 1; x <= artWidth; ++x) {
         const IrcCell want{ircOfFore(canvas.fore(x, y)), ircOfBack(canvas.back(x, y)),
-                           platform::cp437ToUnicode(static_cast<std::uint8_t>(canvas.chr(x, y)))};
+                           pc::cp437ToUnicode(static_cast<std::uint8_t>(canvas.chr(x, y)))};
         const IrcCell& got = line[static_cast<std::size_t>(x - 1)];
         ASSERT_TRUE(showsAs(got, want)) << "cell " << x << "," << y << ": " << shown(got) << " for " << shown(want);
       }

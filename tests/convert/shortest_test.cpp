@@ -4,7 +4,7 @@
 
 #include "base/utf8.h"
 #include "convert_support.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace ircpaint {
 namespace {

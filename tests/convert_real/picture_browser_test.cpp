@@ -10,7 +10,7 @@
 
 #include "convert/convert_support.h"
 #include "outside_program.h"
-#include "platform/palette.h"
+#include "pc/palette.h"
 #include "png_image.h"
 #include "support/program_run.h"
 
@@ -24,7 +24,7 @@ constexpr int CellW = 10;
 constexpr int CellH = 20;
 const Rgb PageWhite{255, 255, 255};
 
-Rgb vga(int colour) { return rgbOf(platform::vgaHex(colour)); }
+Rgb vga(int colour) { return rgbOf(pc::vgaHex(colour)); }
 
 bool near(Rgb a, Rgb b, int tolerance = 3) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

@@ -15,7 +15,7 @@
 
 #include "convert/convert_support.h"
 #include "outside_program.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 #include "support/program_run.h"
 #include "support/pty_session.h"
 
@@ -109,7 +109,7 @@ void expectCellsMatch(const Art& art, int y, const std::vector<IrcCell>& got) {
   for (int x = 1; x <= art.width; ++x) {
     const IrcCell& cell = got[static_cast<std::size_t>(x - 1)];
     const int ch = a.cells.chr(x, y) & 255;
-    const char32_t glyph = platform::cp437ToUnicode(static_cast<std::uint8_t>(ch));
+    const char32_t glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(cell.ch, glyph) << "cell " << x << "," << y;
     if (glyph != U' ' && glyph != U'\u00A0') {
       EXPECT_EQ(cell.fore, ircOfFore(a.cells.fore(x, y))) << "fore of " << x << "," << y;

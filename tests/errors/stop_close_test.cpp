@@ -29,7 +29,7 @@ TEST_F(StopCloseTest, FailureWhileClosingIsReportedOnTheNextRows) {
   run.drive.write("pic.mrc", "2 1 0 15\r\n");
   // The closes of a load: the listing's probe file, the probe file after
   // reading, then the art file.
-  platform::hostFaults().failNth(platform::Op::Close, 3, EIO);
+  hostfs::hostFaults().failNth(hostfs::Op::Close, 3, EIO);
   run.stdoutBytes.clear();
   resetStop();
   try {

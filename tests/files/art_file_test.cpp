@@ -141,7 +141,7 @@ TEST_F(ArtFileTest, SaveFailuresEndWithTheirMessages) {
   EXPECT_EQ(run.drive.read("locked.mrc"), "old");
 
   paintArt(MaxArtWidth, MaxArtHeight);
-  platform::hostFaults().failNth(platform::Op::Write, 3, ENOSPC);
+  hostfs::hostFaults().failNth(hostfs::Op::Write, 3, ENOSPC);
   EXPECT_EQ(stopMessage([] { SaveArt(path("full.mrc")); }), "Disk full");
   EXPECT_FALSE(run.drive.exists("full.mrc")) << "a new file is not made of what was stored before";
   EXPECT_EQ(strayFiles(), "");
@@ -160,7 +160,7 @@ TEST_F(ArtFileTest, AFileRemovedAfterTheProbeIsNotFound) {
   SaveArt(path("pic.mrc"));
   // The opens of a load: the probe file (looked for, then created), its
   // listing's folder, the probe file for reading, then the art file.
-  platform::hostFaults().failNth(platform::Op::Open, 5, ENOENT);
+  hostfs::hostFaults().failNth(hostfs::Op::Open, 5, ENOENT);
   EXPECT_EQ(stopMessage([] { LoadArt(path("pic.mrc")); }), "File not found");
   EXPECT_FALSE(run.drive.exists("TestDir.txt"));
 }

@@ -194,29 +194,29 @@ TEST_F(ChannelTest, HostFailuresBecomeTheProgramsMessages) {
 TEST_F(ChannelTest, AFailedWriteKeepsTheFileAsItWas) {
   struct Case {
     const char* name;
-    platform::Op op;
+    hostfs::Op op;
     int nth;
     int err;
     const char* message;
     bool atClose;  // the failure comes at closeFile, not while writing
   };
   const Case cases[] = {
-      {"second block, disk full", platform::Op::Write, 2, ENOSPC, "Disk full", false},
-      {"second block, I/O error", platform::Op::Write, 2, EIO, "Device I/O error", false},
-      {"last block at the close", platform::Op::Write, 3, EIO, "Device I/O error", true},
-      {"file sync", platform::Op::Sync, 1, EIO, "Device I/O error", true},
-      {"file sync, disk full", platform::Op::Sync, 1, ENOSPC, "Disk full", true},
-      {"rename", platform::Op::Rename, 1, EACCES, "Path/File access error", true},
-      {"rename, read-only disk", platform::Op::Rename, 1, EROFS, "Permission denied", true},
+      {"second block, disk full", hostfs::Op::Write, 2, ENOSPC, "Disk full", false},
+      {"second block, I/O error", hostfs::Op::Write, 2, EIO, "Device I/O error", false},
+      {"last block at the close", hostfs::Op::Write, 3, EIO, "Device I/O error", true},
+      {"file sync", hostfs::Op::Sync, 1, EIO, "Device I/O error", true},
+      {"file sync, disk full", hostfs::Op::Sync, 1, ENOSPC, "Disk full", true},
+      {"rename", hostfs::Op::Rename, 1, EACCES, "Path/File access error", true},
+      {"rename, read-only disk", hostfs::Op::Rename, 1, EROFS, "Permission denied", true},
   };
   for (const Case& c : cases) {
     for (const bool existed : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (existed ? ", over an existing file" : ", new file"));
       std::filesystem::remove(run.drive.mirc() / "full.txt");
       if (existed) run.drive.write("full.txt", "old bytes\r\n");
-      platform::hostFaults().reset();
+      hostfs::hostFaults().reset();
       openForOutput(path("full.txt"));
-      platform::hostFaults().failNth(c.op, c.nth, c.err);
+      hostfs::hostFaults().failNth(c.op, c.nth, c.err);
       EXPECT_EQ(stopMessage([&] {
                   for (int i = 0; i < 200; ++i) writeItem(static_cast<std::int16_t>(i), WriteEnding::NewLine);
                   if (c.atClose) {

@@ -96,7 +96,7 @@ TEST_F(ProbeTest, AnswersByTheListingAndLeavesNoProbeFile) {
     EXPECT_FALSE(run.drive.exists("TestDir.txt")) << c.name;
   }
   // A private file of another editor's save is no match.
-  run.drive.write(platform::privateName("save"), "");
+  run.drive.write(hostfs::privateName("save"), "");
   EXPECT_EQ(FileExists(path("*.tmp")), 0);
   EXPECT_EQ(FileExists(path("*")), 1);
 }
@@ -127,7 +127,7 @@ TEST_F(ProbeTest, FailuresEndWithTheirMessages) {
   EXPECT_EQ(stopMessage([] { FileExists(path("x.mrc")); }), "Path not found");
   std::filesystem::remove_all(run.drive.mirc());
   std::filesystem::create_directory(run.drive.mirc());
-  platform::hostFaults().failNth(platform::Op::Delete, 1, EACCES);
+  hostfs::hostFaults().failNth(hostfs::Op::Delete, 1, EACCES);
   EXPECT_EQ(stopMessage([] { FileExists(path("x.mrc")); }), "Path/File access error");
 }
 
@@ -195,10 +195,10 @@ TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
     std::string why;
   };
   const Case cases[] = {
-      {"disk full", [] { platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC); }, "C:\\mirc\\ is full"},
-      {"read-only disk", [] { platform::hostFaults().failNth(platform::Op::Write, 1, EROFS); },
+      {"disk full", [] { hostfs::hostFaults().failNth(hostfs::Op::Write, 1, ENOSPC); }, "C:\\mirc\\ is full"},
+      {"read-only disk", [] { hostfs::hostFaults().failNth(hostfs::Op::Write, 1, EROFS); },
        "C:\\mirc\\ is on a read-only disk"},
-      {"I/O error", [] { platform::hostFaults().failNth(platform::Op::Sync, 1, EIO); },
+      {"I/O error", [] { hostfs::hostFaults().failNth(hostfs::Op::Sync, 1, EIO); },
        "C:\\mirc\\: Input/output error"},
       {"every name taken",
        [&] {
@@ -219,7 +219,7 @@ TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
     fs::remove_all(run.drive.mirc());
     fs::create_directory(run.drive.mirc());
     fs::remove_all(fallback);
-    platform::hostFaults().reset();
+    hostfs::hostFaults().reset();
     c.arrange();
     EXPECT_EQ(rescueArt(), std::nullopt);
     EXPECT_EQ(rescueNotice(), "Unsaved art could not be kept: " + c.why + "; it is kept in " +
@@ -232,7 +232,7 @@ TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
   }
 
   // The fallback keeps every earlier rescue too.
-  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  hostfs::hostFaults().failNth(hostfs::Op::Write, 1, ENOSPC);
   fs::remove_all(run.drive.mirc());
   fs::create_directory(run.drive.mirc());
   EXPECT_EQ(rescueArt(), std::nullopt);
@@ -241,7 +241,7 @@ TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
   // A fallback that cannot be written either.
   fs::remove_all(fallback);
   std::ofstream(fallback) << "a file, not a folder";
-  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  hostfs::hostFaults().failNth(hostfs::Op::Write, 1, ENOSPC);
   EXPECT_EQ(rescueArt(), std::nullopt);
   EXPECT_EQ(rescueNotice().rfind("Unsaved art could not be kept: C:\\mirc\\ is full; nor in " + fallback.string() + ": ", 0),
             0u)
@@ -250,7 +250,7 @@ TEST_F(RescueTest, AFailureSaysWhyAndKeepsTheArtOutside) {
 
 TEST_F(RescueTest, AFailureLeavesNothingBehind) {
   paintArt(2, 2);
-  platform::hostFaults().failNth(platform::Op::Write, 1, ENOSPC);
+  hostfs::hostFaults().failNth(hostfs::Op::Write, 1, ENOSPC);
   EXPECT_EQ(rescueArt(), std::nullopt);
   EXPECT_EQ(std::filesystem::directory_iterator(run.drive.mirc()), std::filesystem::directory_iterator());
   std::filesystem::remove_all(run.drive.root());

@@ -21,7 +21,7 @@ enum class Operation { Save, Export, Load };
 struct Row {
   const char* name;
   Operation operation;
-  platform::Op hostOp;
+  hostfs::Op hostOp;
   int err;
   // Which call fails; 0: every position of a write, from the first until
   // the operation gets through.
@@ -61,52 +61,52 @@ void forgetSave() {
 
 TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
   const Row rows[] = {
-      {"save, disk full", Operation::Save, platform::Op::Write, ENOSPC, 0, "Disk full"},
-      {"save, I/O error", Operation::Save, platform::Op::Write, EIO, 0, "Device I/O error"},
-      {"save, write refused", Operation::Save, platform::Op::Write, EACCES, 0, "Path/File access error"},
-      {"export, disk full", Operation::Export, platform::Op::Write, ENOSPC, 0, "Disk full"},
-      {"export, I/O error", Operation::Export, platform::Op::Write, EIO, 0, "Device I/O error"},
-      {"export, write refused", Operation::Export, platform::Op::Write, EACCES, 0, "Path/File access error"},
-      {"save over a file, disk full", Operation::Save, platform::Op::Write, ENOSPC, 0, "Disk full", true},
-      {"save over a file, I/O error", Operation::Save, platform::Op::Write, EIO, 0, "Device I/O error", true},
-      {"save over a file, write refused", Operation::Save, platform::Op::Write, EACCES, 0, "Path/File access error",
+      {"save, disk full", Operation::Save, hostfs::Op::Write, ENOSPC, 0, "Disk full"},
+      {"save, I/O error", Operation::Save, hostfs::Op::Write, EIO, 0, "Device I/O error"},
+      {"save, write refused", Operation::Save, hostfs::Op::Write, EACCES, 0, "Path/File access error"},
+      {"export, disk full", Operation::Export, hostfs::Op::Write, ENOSPC, 0, "Disk full"},
+      {"export, I/O error", Operation::Export, hostfs::Op::Write, EIO, 0, "Device I/O error"},
+      {"export, write refused", Operation::Export, hostfs::Op::Write, EACCES, 0, "Path/File access error"},
+      {"save over a file, disk full", Operation::Save, hostfs::Op::Write, ENOSPC, 0, "Disk full", true},
+      {"save over a file, I/O error", Operation::Save, hostfs::Op::Write, EIO, 0, "Device I/O error", true},
+      {"save over a file, write refused", Operation::Save, hostfs::Op::Write, EACCES, 0, "Path/File access error",
        true},
-      {"export over a file, disk full", Operation::Export, platform::Op::Write, ENOSPC, 0, "Disk full", true},
-      {"export over a file, I/O error", Operation::Export, platform::Op::Write, EIO, 0, "Device I/O error", true},
-      {"export over a file, write refused", Operation::Export, platform::Op::Write, EACCES, 0,
+      {"export over a file, disk full", Operation::Export, hostfs::Op::Write, ENOSPC, 0, "Disk full", true},
+      {"export over a file, I/O error", Operation::Export, hostfs::Op::Write, EIO, 0, "Device I/O error", true},
+      {"export over a file, write refused", Operation::Export, hostfs::Op::Write, EACCES, 0,
        "Path/File access error", true},
       // Once written: the file's sync, then its rename over the target.
-      {"save, sync I/O error", Operation::Save, platform::Op::Sync, EIO, 1, "Device I/O error", true},
-      {"save, sync disk full", Operation::Save, platform::Op::Sync, ENOSPC, 1, "Disk full"},
-      {"save, rename refused", Operation::Save, platform::Op::Rename, EACCES, 1, "Path/File access error", true},
-      {"export, rename I/O error", Operation::Export, platform::Op::Rename, EIO, 1, "Device I/O error", true},
-      {"export, sync disk full", Operation::Export, platform::Op::Sync, ENOSPC, 1, "Disk full", true},
+      {"save, sync I/O error", Operation::Save, hostfs::Op::Sync, EIO, 1, "Device I/O error", true},
+      {"save, sync disk full", Operation::Save, hostfs::Op::Sync, ENOSPC, 1, "Disk full"},
+      {"save, rename refused", Operation::Save, hostfs::Op::Rename, EACCES, 1, "Path/File access error", true},
+      {"export, rename I/O error", Operation::Export, hostfs::Op::Rename, EIO, 1, "Device I/O error", true},
+      {"export, sync disk full", Operation::Export, hostfs::Op::Sync, ENOSPC, 1, "Disk full", true},
       // The opens of a save of a new file: the existing file (missing), then
       // its creation.
-      {"save, open refused", Operation::Save, platform::Op::Open, EACCES, 1, "Path/File access error"},
-      {"save, open I/O error", Operation::Save, platform::Op::Open, EIO, 1, "Device I/O error"},
-      {"save, create refused", Operation::Save, platform::Op::Open, EACCES, 2, "Path/File access error"},
-      {"save, folder full", Operation::Save, platform::Op::Open, ENOSPC, 2, "Too many files"},
-      {"save over a file, open refused", Operation::Save, platform::Op::Open, EACCES, 1,
+      {"save, open refused", Operation::Save, hostfs::Op::Open, EACCES, 1, "Path/File access error"},
+      {"save, open I/O error", Operation::Save, hostfs::Op::Open, EIO, 1, "Device I/O error"},
+      {"save, create refused", Operation::Save, hostfs::Op::Open, EACCES, 2, "Path/File access error"},
+      {"save, folder full", Operation::Save, hostfs::Op::Open, ENOSPC, 2, "Too many files"},
+      {"save over a file, open refused", Operation::Save, hostfs::Op::Open, EACCES, 1,
        "Path/File access error", true},
-      {"export, create I/O error", Operation::Export, platform::Op::Open, EIO, 2, "Device I/O error"},
+      {"export, create I/O error", Operation::Export, hostfs::Op::Open, EIO, 2, "Device I/O error"},
       // The opens of a load: the probe file (looked for, then created by the
       // listing), the listing's folder, the probe file for reading, the art
       // file; then the probe file is deleted.
-      {"load, probe not made", Operation::Load, platform::Op::Open, EACCES, 2, "Path/File access error", true},
-      {"load, probe not made, no handle free", Operation::Load, platform::Op::Open, EMFILE, 2, "Too many files",
+      {"load, probe not made", Operation::Load, hostfs::Op::Open, EACCES, 2, "Path/File access error", true},
+      {"load, probe not made, no handle free", Operation::Load, hostfs::Op::Open, EMFILE, 2, "Too many files",
        true},
-      {"load, listing's folder, no handle free", Operation::Load, platform::Op::Open, EMFILE, 3, "Too many files",
+      {"load, listing's folder, no handle free", Operation::Load, hostfs::Op::Open, EMFILE, 3, "Too many files",
        true},
-      {"load, listing's folder, I/O error", Operation::Load, platform::Op::Open, EIO, 3, "Device I/O error", true},
-      {"load, listing's names, disk full", Operation::Load, platform::Op::Write, ENOSPC, 1, "Disk full", true},
-      {"load, probe open I/O error", Operation::Load, platform::Op::Open, EIO, 4, "Device I/O error", true, true},
-      {"load, probe open refused", Operation::Load, platform::Op::Open, EACCES, 4, "Path/File access error", true, true},
-      {"load, probe delete refused", Operation::Load, platform::Op::Delete, EACCES, 1, "Path/File access error",
+      {"load, listing's folder, I/O error", Operation::Load, hostfs::Op::Open, EIO, 3, "Device I/O error", true},
+      {"load, listing's names, disk full", Operation::Load, hostfs::Op::Write, ENOSPC, 1, "Disk full", true},
+      {"load, probe open I/O error", Operation::Load, hostfs::Op::Open, EIO, 4, "Device I/O error", true, true},
+      {"load, probe open refused", Operation::Load, hostfs::Op::Open, EACCES, 4, "Path/File access error", true, true},
+      {"load, probe delete refused", Operation::Load, hostfs::Op::Delete, EACCES, 1, "Path/File access error",
        true, true},
-      {"load, probe delete I/O error", Operation::Load, platform::Op::Delete, EIO, 1, "Device I/O error", true, true},
-      {"load, art open I/O error", Operation::Load, platform::Op::Open, EIO, 5, "Device I/O error", true},
-      {"load, art read I/O error", Operation::Load, platform::Op::Read, EIO, 1, "Device I/O error", true},
+      {"load, probe delete I/O error", Operation::Load, hostfs::Op::Delete, EIO, 1, "Device I/O error", true, true},
+      {"load, art open I/O error", Operation::Load, hostfs::Op::Open, EIO, 5, "Device I/O error", true},
+      {"load, art read I/O error", Operation::Load, hostfs::Op::Read, EIO, 1, "Device I/O error", true},
   };
   struct Size {
     int width, height;
@@ -132,10 +132,10 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
         std::filesystem::create_directory(run.drive.mirc());
         if (row.overExisting) run.drive.write(fileOf(row.operation), row.operation == Operation::Load ? saved : old);
         forgetSave();
-        platform::hostFaults().reset();
-        platform::hostFaults().failNth(row.hostOp, n, row.err);
+        hostfs::hostFaults().reset();
+        hostfs::hostFaults().failNth(row.hostOp, n, row.err);
         const std::string message = stopMessage([&] { runOperation(row.operation, run); });
-        platform::hostFaults().reset();
+        hostfs::hostFaults().reset();
         if (message.empty()) {
           // Past the last write: the operation gets through untouched.
           ASSERT_EQ(row.nth, 0) << "the planned failure was never met";

@@ -12,7 +12,7 @@
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/rescue.h"
-#include "platform/host_drive.h"
+#include "drive/drive.h"
 #include "prompts/prompts.h"
 #include "screen/console.h"
 #include "stop/stop.h"
@@ -26,7 +26,7 @@ class FilesTest : public ::testing::Test {
     // The stop writes its report to standard output and does not wait.
     run.stdoutIsTerminal = false;
     run.install();
-    platform::hostFaults().reset();
+    hostfs::hostFaults().reset();
     abandonFile();
     resetStop();
     resetCanvas();
@@ -36,7 +36,7 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override {
     abandonFile();
-    platform::hostFaults().reset();
+    hostfs::hostFaults().reset();
   }
 
   // The message of the stop that f ends the program with; "" when f returns.
@@ -63,7 +63,7 @@ class FilesTest : public ::testing::Test {
     std::string found;
     for (const auto& entry : std::filesystem::directory_iterator(run.drive.mirc())) {
       const std::string name = entry.path().filename().string();
-      if (platform::isPrivateName(name) || name.ends_with(".$$$")) found += name + "\n";
+      if (hostfs::isPrivateName(name) || name.ends_with(".$$$")) found += name + "\n";
     }
     return found;
   }

@@ -11,7 +11,7 @@
 #include "errors/errors.h"
 #include "files/channel.h"
 #include "files/files.h"
-#include "platform/host_drive.h"
+#include "drive/drive.h"
 #include "screen/console.h"
 #include "stop/stop.h"
 #include "support/program_run.h"

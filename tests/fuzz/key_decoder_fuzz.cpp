@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
-using ircpaint::platform::KeyDecoder;
+using ircpaint::terminal::KeyDecoder;
 
-std::shared_ptr<const ircpaint::platform::Charset> twoByteSet() {
-  static const auto set = std::make_shared<const ircpaint::platform::Charset>(
-      std::array<ircpaint::platform::ShownGlyph, 256>{},
+std::shared_ptr<const ircpaint::terminal::Charset> twoByteSet() {
+  static const auto set = std::make_shared<const ircpaint::terminal::Charset>(
+      std::array<ircpaint::terminal::ShownGlyph, 256>{},
       std::vector<std::pair<std::string, std::uint8_t>>{{"\xE9", 130}, {"\x8E\xA1", 131}, {"\x8E\xA2", 132}});
   return set;
 }

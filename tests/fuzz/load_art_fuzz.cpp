@@ -45,7 +45,7 @@ void sizeHolds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& run = fuzzing::program();
-  platform::hostFaults().reset();
+  hostfs::hostFaults().reset();
   abandonFile();
   fuzzing::keepOnly({});
   run.drive.write("FUZZ.mrc", std::string(reinterpret_cast<const char*>(data), size));

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ircpaint;
   auto& run = fuzzing::program();
-  platform::hostFaults().reset();
+  hostfs::hostFaults().reset();
   abandonFile();
   run.drive.write("in.txt", std::string(reinterpret_cast<const char*>(data), size));
   std::size_t items = 0;

@@ -16,7 +16,7 @@
 namespace ircpaint {
 
 namespace keys = testing_support::keys;
-using ircpaint::platform::Key;
+using ircpaint::terminal::Key;
 
 inline std::vector<Key> typed(const std::string& text) {
   std::vector<Key> v;
@@ -33,7 +33,7 @@ inline std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b)
 struct Snapshot {
   int row = 0;
   int column = 0;
-  platform::CursorShape shape = platform::CursorShape::Hidden;
+  terminal::CursorShape shape = terminal::CursorShape::Hidden;
   int bells = 0;
 };
 
@@ -69,7 +69,7 @@ class EntryTest : public ::testing::Test {
     return s;
   }
 
-  const platform::Cell& shownCell(int row, int column) {
+  const terminal::Cell& shownCell(int row, int column) {
     presentConsole();
     return run.terminal.cell(row, column);
   }

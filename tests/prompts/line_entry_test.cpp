@@ -8,7 +8,7 @@
 namespace ircpaint {
 namespace {
 
-using Shape = platform::CursorShape;
+using Shape = terminal::CursorShape;
 constexpr Shape U = Shape::Underline;  // overwrite mode
 constexpr Shape H = Shape::HalfBlock;  // insert mode
 

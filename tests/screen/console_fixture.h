@@ -23,11 +23,11 @@ class ConsoleFixture : public ::testing::Test {
   }
 
   // The row as the terminal shows it, after bringing it up to date.
-  std::string row(int r, int from = 1, int to = platform::ScreenColumns) {
+  std::string row(int r, int from = 1, int to = terminal::ScreenColumns) {
     presentConsole();
     return run.terminal.rowText(r, from, to);
   }
-  const platform::Cell& cell(int r, int c) {
+  const terminal::Cell& cell(int r, int c) {
     presentConsole();
     return run.terminal.cell(r, c);
   }
@@ -46,7 +46,7 @@ class ConsoleFixture : public ::testing::Test {
   // Whether some row of the screen holds the text.
   bool screenShows(const std::string& text) {
     presentConsole();
-    for (int r = 1; r <= platform::ScreenRows; ++r) {
+    for (int r = 1; r <= terminal::ScreenRows; ++r) {
       if (run.terminal.rowText(r).find(text) != std::string::npos) return true;
     }
     return false;

@@ -8,9 +8,9 @@
 namespace ircpaint {
 namespace {
 
-using ircpaint::platform::Cell;
-using ircpaint::platform::CursorShape;
-using ircpaint::platform::Key;
+using ircpaint::terminal::Cell;
+using ircpaint::terminal::CursorShape;
+using ircpaint::terminal::Key;
 namespace keys = testing_support::keys;
 
 using ConsoleTest = ConsoleFixture;

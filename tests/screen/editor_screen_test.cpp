@@ -12,7 +12,7 @@
 namespace ircpaint {
 namespace {
 
-using ircpaint::platform::Cell;
+using ircpaint::terminal::Cell;
 
 constexpr char TopLeft = '\xC9', TopRight = '\xBB', BottomLeft = '\xC8', BottomRight = '\xBC';
 constexpr char Across = '\xCD', Down = '\xBA';

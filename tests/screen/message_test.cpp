@@ -8,7 +8,7 @@ namespace ircpaint {
 namespace {
 
 namespace keys = testing_support::keys;
-using ircpaint::platform::Cell;
+using ircpaint::terminal::Cell;
 
 using MessageTest = ConsoleFixture;
 
@@ -68,17 +68,17 @@ TEST_F(MessageTest, WhichKeysEndTheWait) {
   EXPECT_EQ(run.terminal.keysQueued(), 0u);
 
   // An extended key ends it; Ctrl+Break and unreported keys do not.
-  run.terminal.type({keys::CtrlBreak, platform::Key{0, 76}, keys::Up, platform::Key{'n', 49}});
+  run.terminal.type({keys::CtrlBreak, terminal::Key{0, 76}, keys::Up, terminal::Key{'n', 49}});
   ShowMessage("Hello");
   EXPECT_EQ(run.terminal.keysQueued(), 1u);
   run.terminal.discardKeys();
-  run.terminal.type({keys::F1, platform::Key{'n', 49}});
+  run.terminal.type({keys::F1, terminal::Key{'n', 49}});
   ShowMessage("Hello");
   EXPECT_EQ(run.terminal.keysQueued(), 1u) << "only the first key is used up";
 
   // With no key at all the wait goes on until the terminal goes away.
   run.terminal.discardKeys();
-  EXPECT_THROW(ShowMessage("Hello"), platform::TerminalGone);
+  EXPECT_THROW(ShowMessage("Hello"), terminal::TerminalGone);
 }
 
 TEST_F(MessageTest, TooLongATextStopsWithError5) {

@@ -9,20 +9,20 @@ constexpr int IdlePollLimit = 64;
 }  // namespace
 
 void MemoryTerminal::type(std::string_view text) {
-  for (unsigned char c : text) queue_.push_back(platform::Key{c, 0});
+  for (unsigned char c : text) queue_.push_back(terminal::Key{c, 0});
 }
 
-void MemoryTerminal::type(platform::Key key) { queue_.push_back(key); }
+void MemoryTerminal::type(terminal::Key key) { queue_.push_back(key); }
 
-void MemoryTerminal::type(std::initializer_list<platform::Key> keys) {
+void MemoryTerminal::type(std::initializer_list<terminal::Key> keys) {
   for (const auto& k : keys) queue_.push_back(k);
 }
 
 void MemoryTerminal::typeDuringPause(std::string_view text) {
-  for (unsigned char c : text) duringPause_.push_back(platform::Key{c, 0});
+  for (unsigned char c : text) duringPause_.push_back(terminal::Key{c, 0});
 }
 
-void MemoryTerminal::present(const platform::Frame& frame) {
+void MemoryTerminal::present(const terminal::Frame& frame) {
   if (exhausted_) return;
   if (frame.cells) shown_ = *frame.cells;
   cursorRow_ = frame.cursorRow;
@@ -38,19 +38,19 @@ bool MemoryTerminal::refill() {
   return !queue_.empty();
 }
 
-std::optional<platform::Key> MemoryTerminal::takeKey(bool wait) {
-  if (exhausted_) throw platform::TerminalGone{false};
+std::optional<terminal::Key> MemoryTerminal::takeKey(bool wait) {
+  if (exhausted_) throw terminal::TerminalGone{false};
   if (queue_.empty()) {
     if (!refill()) {
       if (wait || ++idlePolls_ >= IdlePollLimit) {
         exhausted_ = true;
-        throw platform::TerminalGone{false};
+        throw terminal::TerminalGone{false};
       }
       return std::nullopt;
     }
   }
   idlePolls_ = 0;
-  const platform::Key k = queue_.front();
+  const terminal::Key k = queue_.front();
   queue_.pop_front();
   return k;
 }
@@ -65,7 +65,7 @@ void MemoryTerminal::pause(std::chrono::milliseconds) {
   duringPause_.clear();
 }
 
-void MemoryTerminal::finish(const platform::Frame& frame) {
+void MemoryTerminal::finish(const terminal::Frame& frame) {
   if (!exhausted_) present(frame);
   finished_ = true;
 }

@@ -8,7 +8,7 @@
 
 #include "core/editor.h"
 #include "screen/console.h"
-#include "platform/process.h"
+#include "process/process.h"
 
 namespace ircpaint::testing_support {
 
@@ -47,7 +47,7 @@ bool TempDrive::exists(const std::string& name) const {
 }
 
 void ProgramRun::install() {
-  platform::Process p;
+  process::Process p;
   p.terminal = &terminal;
   p.driveRoot = drive.root();
   p.rescueFallback = rescueFallback;
@@ -55,7 +55,7 @@ void ProgramRun::install() {
   p.stdoutIsTerminal = stdoutIsTerminal;
   p.writeStdout = [this](std::string_view b) { stdoutBytes.append(b); };
   p.writeStderr = [this](std::string_view b) { stderrBytes.append(b); };
-  platform::installProcess(p);
+  process::install(p);
 }
 
 int ProgramRun::run() {

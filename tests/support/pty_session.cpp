@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 extern char** environ;
 
@@ -514,7 +514,7 @@ ShownCell PtySession::cell(int row, int column) const {
 }
 
 std::optional<std::uint8_t> PtySession::cp437At(int row, int column) const {
-  return platform::unicodeToCp437(cell(row, column).ch);
+  return pc::unicodeToCp437(cell(row, column).ch);
 }
 
 std::string PtySession::rowText(int row, int from, int to) const {

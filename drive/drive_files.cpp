@@ -1,0 +1,179 @@
+// The drive's file functions: open, create, replace, list, delete, rename.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "drive/drive.h"
+#include "drive/drive_names.h"
+
+namespace fs = std::filesystem;
+
+namespace ircpaint::drive {
+
+using namespace hostfs;
+
+int hostOpenExisting(std::string_view dosPath, Access access, int& fd) {
+  fd = -1;
+  if (const int f = hostFaults().take(Op::Open)) return f;
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  if (hp.wildcard) return EINVAL;
+  fs::path full;
+  if (const int e = resolveExisting(hp, full)) return e;
+  struct stat st;
+  if (::stat(full.c_str(), &st) != 0) return errno == ENOENT ? EACCES : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // Devices, pipes and sockets are not files of this drive.
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  if (access == Access::Write && isReadOnly(st.st_mode)) return EACCES;
+  const int flags = (access == Access::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int opened;
+  do {
+    opened = ::open(full.c_str(), flags);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  // Something else may have taken the name since the check.
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return EACCES;
+  }
+  ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  fd = opened;
+  return 0;
+}
+
+int hostCreate(std::string_view dosPath, int& fd) {
+  fd = -1;
+  if (const int f = hostFaults().take(Op::Open)) return f;
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  if (hp.wildcard) return EINVAL;
+  if (findEntry(hp.folder, hp.name)) return EEXIST;
+  struct stat st;
+  if (::stat(hp.folder.c_str(), &st) == 0 && isReadOnly(st.st_mode)) return EACCES;
+  int opened;
+  do {
+    opened = ::open((hp.folder / hp.name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno;
+  fd = opened;
+  return 0;
+}
+
+int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
+  pending = PendingReplace{};
+  if (const int f = hostFaults().take(Op::Open)) return f;
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  if (hp.wildcard) return EINVAL;
+  fs::path target = hp.folder / hp.name;
+  if (findEntry(hp.folder, hp.name)) {
+    if (const int e = resolveExisting(hp, target)) return e;
+    // A link inside the drive is written through: its target is replaced.
+    std::error_code ec;
+    const fs::path real = fs::canonical(target, ec);
+    if (ec) return EACCES;
+    target = real;
+  }
+  return hostBeginReplaceAt(target, pending);
+}
+
+int hostSyncFolder(std::string_view dosPath) {
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  return hostSyncFolderAt(hp.folder);
+}
+
+int hostList(std::string_view dosPattern, std::vector<std::string>& names) {
+  names.clear();
+  const HostPath hp = mapDosPath(dosPattern);
+  if (hp.error) return hp.error;
+  if (const int f = hostFaults().take(Op::Open)) return f;
+  std::error_code ec;
+  std::vector<std::string> found;
+  for (fs::directory_iterator it(hp.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry)) found.push_back(entry);
+  }
+  if (ec) return ec.value();
+  std::sort(found.begin(), found.end());
+  for (const auto& f : found) names.push_back(toCp437(f));
+  return 0;
+}
+
+int hostDelete(std::string_view dosPattern, int openFd, bool& matchedOpen) {
+  matchedOpen = false;
+  const HostPath hp = mapDosPath(dosPattern);
+  if (hp.error) return hp.error;
+  std::error_code ec;
+  std::vector<fs::path> matches;
+  for (fs::directory_iterator it(hp.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    struct stat st;
+    if (dosNameMatches(hp.name, entry) && ::lstat(it->path().c_str(), &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+      matches.push_back(it->path());
+    }
+  }
+  if (ec) return ec.value();
+  if (matches.empty()) return ENOENT;
+  std::sort(matches.begin(), matches.end());
+  struct stat openStat{};
+  const bool haveOpen = openFd >= 0 && ::fstat(openFd, &openStat) == 0;
+  for (const auto& m : matches) {
+    struct stat st;
+    if (haveOpen && ::stat(m.c_str(), &st) == 0 && st.st_dev == openStat.st_dev && st.st_ino == openStat.st_ino) {
+      matchedOpen = true;
+      return 0;
+    }
+  }
+  for (const auto& m : matches) {
+    if (const int f = hostFaults().take(Op::Delete)) return f;
+    struct stat st;
+    if (::lstat(m.c_str(), &st) != 0) return errno;
+    if (S_ISREG(st.st_mode) && isReadOnly(st.st_mode)) return EACCES;
+    if (::unlink(m.c_str()) != 0) return errno;
+  }
+  return 0;
+}
+
+bool hostExists(std::string_view dosPath) {
+  const HostPath hp = mapDosPath(dosPath);
+  return !hp.error && findEntry(hp.folder, hp.name).has_value();
+}
+
+int hostMakeFolder(std::string_view dosPath) {
+  const HostPath hp = mapDosPath(dosPath);
+  if (hp.error) return hp.error;
+  if (hp.wildcard) return EINVAL;
+  if (const auto found = findEntry(hp.folder, hp.name)) {
+    std::error_code ec;
+    return fs::is_directory(hp.folder / *found, ec) ? 0 : EEXIST;
+  }
+  return ::mkdir((hp.folder / hp.name).c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath) {
+  const HostPath from = mapDosPath(fromDosPath);
+  fs::path source;
+  if (const int e = resolveExisting(from, source)) return e;
+  const HostPath to = mapDosPath(toDosPath);
+  if (to.error) return to.error;
+  if (to.wildcard) return EINVAL;
+  if (findEntry(to.folder, to.name)) return EEXIST;
+  const fs::path target = to.folder / to.name;
+  // A hard link never replaces an existing name; where the host has no hard
+  // links, a plain rename after the check above.
+  if (::link(source.c_str(), target.c_str()) == 0) {
+    ::unlink(source.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace ircpaint::drive

@@ -1,0 +1,39 @@
+// The signals the open terminal answers. Handlers only set flags and wake
+// the terminal's poll through a pipe, except two: a fatal signal and a stop
+// request hand the terminal back at once from a prebuilt string.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace ircpaint::terminal::signals {
+
+// Readies the shared state for a terminal on ttyFd whose modes before raw
+// mode were saved; makes the wake-up pipe. False when the pipe cannot be made.
+bool prepare(int ttyFd, const termios& saved);
+// The handlers in, then out again with what was there before.
+void install();
+void uninstall();
+// Closes the wake-up pipe; nothing may signal the terminal after this.
+void close();
+
+// The terminal's read end of the wake-up pipe, and emptying it.
+int wakeFd();
+void drainWake();
+
+const termios& savedModes();
+// Raw mode is in force on a live terminal: a fatal signal or a stop must
+// hand it back. Off before the program hands it back itself.
+void setRawActive(bool active);
+// The bytes a handler writes to hand the terminal back (cut to a fixed size).
+void publishRestore(std::string_view bytes);
+
+bool hangupCame();
+bool terminateCame();
+// These take the signal: the next call answers 0 / false until it comes again.
+int takeInterrupts();
+bool takeResize();
+bool takeContinue();
+
+}  // namespace ircpaint::terminal::signals

@@ -1,0 +1,76 @@
+// The seam between the console model and a real or simulated terminal.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace ircpaint::terminal {
+
+constexpr int ScreenRows = 25;
+constexpr int ScreenColumns = 80;
+
+// One character cell of the PC text screen.
+struct Cell {
+  std::uint8_t ch = 32;    // code-page-437 code
+  std::uint8_t fore = 7;   // 0..15
+  std::uint8_t back = 0;   // 0..7
+  bool blink = false;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Indexed [row - 1][column - 1].
+using ScreenCells = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
+
+enum class CursorShape { Hidden, Underline, HalfBlock };
+
+// What the console asks the terminal to show.
+struct Frame {
+  const ScreenCells* cells = nullptr;
+  int cursorRow = 1;      // 1..25
+  int cursorColumn = 1;   // 1..81 (81: the line is full)
+  CursorShape cursorShape = CursorShape::Hidden;
+  int bells = 0;          // bells rung since the last frame
+  bool cleared = false;   // the whole screen was cleared since the last frame
+  Cell clearedTo{};       // the blank cell of the last clear
+};
+
+// A key as the PC keyboard reports it. Extended keys have code 0 and their
+// scan code; Ctrl+Break is {0, 0}.
+struct Key {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Brings the terminal up to date with the frame; writes nothing when
+  // nothing changed.
+  virtual void present(const Frame& frame) = 0;
+  // Takes the oldest waiting key. With wait it blocks until a key comes.
+  // Without, it answers at once when a key waits; otherwise it sleeps until
+  // a byte, a signal or the end of a lone Esc comes (the frame presented
+  // before it already shows everything a key did, and without a key the
+  // next frame is the same again), and may then answer that no key waits.
+  virtual std::optional<Key> takeKey(bool wait) = 0;
+  virtual bool keyWaiting() = 0;
+  // Throws away every key typed so far, including bytes not yet decoded.
+  virtual void discardKeys() = 0;
+  // A short fixed pause (the error stop's, before it waits for a key).
+  virtual void pause(std::chrono::milliseconds length) = 0;
+  // The program is ending: show the last frame, put the terminal's cursor
+  // at the console cursor and give the terminal back as it was found.
+  virtual void finish(const Frame& frame) = 0;
+};
+
+// Thrown from a terminal operation when the terminal has gone away (hang-up,
+// end of input, an I/O error) or the process was told to end (SIGTERM,
+// SIGHUP). terminalAlive is true when the terminal can still be restored.
+struct TerminalGone {
+  bool terminalAlive = false;
+};
+
+}  // namespace ircpaint::terminal

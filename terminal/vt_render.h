@@ -1,0 +1,103 @@
+// Turns console frames into the VT/ANSI bytes that show them, sending only
+// what differs from what the terminal already shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "terminal/charset.h"
+#include "pc/sgr.h"
+#include "terminal/terminal.h"
+
+namespace ircpaint::terminal {
+
+struct VtOptions {
+  // Exact VGA colours as 24-bit SGR instead of the 16 ANSI colours.
+  bool trueColor = false;
+  // The Linux console sets the cursor's shape with its own sequence.
+  bool linuxConsole = false;
+  // Erasing fills with the current background colour, so a cleared screen
+  // can be sent as one erase instead of every blank cell.
+  bool eraseFillsColour = false;
+  // The terminal's character set when it is not UTF-8; null: UTF-8.
+  std::shared_ptr<const Charset> charset = nullptr;
+};
+
+class VtRenderer {
+ public:
+  explicit VtRenderer(VtOptions options = {}, int rows = ScreenRows, int columns = ScreenColumns);
+
+  // Sets the terminal up for drawing: auto-wrap off (so the last cell of the
+  // screen never scrolls it), numeric keypad, cursor hidden.
+  void start(std::string& out);
+  // The terminal's size changed: the next frame draws everything afresh,
+  // blanking what lies outside the screen as well. While the terminal is
+  // smaller than the screen, frames show a one-line notice instead.
+  void resize(int rows, int columns);
+  // What the terminal shows is no longer known, its cursor shape included:
+  // the next frame draws all.
+  void invalidate();
+
+  // Appends the bytes that bring the terminal from what it shows to the
+  // frame; appends nothing when nothing changed, and only a bell (one BEL
+  // byte, last) when nothing but the bell did.
+  void render(const Frame& frame, std::string& out);
+  // Draws the last frame again in full.
+  void repaint(std::string& out);
+
+  // Appends the bytes that hand the terminal back: default colours, the
+  // cursor visible in its own shape at (row, column), auto-wrap on.
+  void restore(int row, int column, std::string& out);
+  // The same bytes without changing what the renderer knows.
+  void restoreBytes(int row, int column, std::string& out) const;
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  enum class Visibility { Unknown, Hidden, Visible };
+  // Which set the terminal's G0 holds (only with a charset).
+  enum class CharacterSet { Unknown, Text, LineDrawing };
+  // Cursor styles as DECSCUSR numbers; 0: the terminal's own.
+  static constexpr int OwnStyle = 0;
+  static constexpr int UnknownStyle = -1;
+
+  void forgetPicture();
+  bool tooSmall() const;
+  void renderNotice(const Frame& frame, std::string& out);
+
+  void hideForDrawing(std::string& out);
+  void moveTo(int row, int column, std::string& out);
+  void setAttributes(const Cell& cell, std::string& out);
+  void appendStyle(int style, std::string& out) const;
+  void appendGlyph(std::uint8_t code, std::string& out);
+  int visibleRows() const;
+  int visibleColumns() const;
+
+  VtOptions options_;
+  int rows_;
+  int columns_;
+  // What the terminal shows (for cells outside a small terminal: what it
+  // would show).
+  ScreenCells shown_{};
+  bool repaintAll_ = true;
+  bool clearOutside_ = false;
+  bool noticeShown_ = false;
+  // The terminal's cursor position (0-based) when known.
+  bool positionKnown_ = false;
+  int row_ = 0;
+  int column_ = 0;
+  // The terminal's current colours when known.
+  bool attributesKnown_ = false;
+  pc::SgrColours colours_;
+  Visibility visibility_ = Visibility::Unknown;
+  CharacterSet characterSet_ = CharacterSet::Unknown;
+  int style_ = OwnStyle;
+  // The last frame's cursor, for repaint.
+  int frameRow_ = 1;
+  int frameColumn_ = 1;
+  CursorShape frameShape_ = CursorShape::Hidden;
+};
+
+}  // namespace ircpaint::terminal
