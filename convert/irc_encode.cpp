@@ -68,8 +68,9 @@ enum class Code : std::uint8_t {
 };
 enum class Reset : std::uint8_t { None, Colours, All };  // ^C, ^O
 
-// A comma right after a code that set a foreground alone: a digit next (a
-// hex digit after ^D) would be read as a background.
+// A comma right after a code that set a foreground alone: a digit next
+// would be read as a background; after ^D, six hex digits in a row would
+// (HexComma + the hex digits so far).
 constexpr std::uint8_t NoComma = 0, IrcComma = 1, HexComma = 2;
 
 struct Node {
@@ -245,15 +246,28 @@ class RowEncoder {
             int breaks = 0;
             if (c.cost >= Never) continue;
             const bool anyCode = reset != Reset::None || c.code != Code::None || toggles > 0;
-            if (!anyCode && ((from.pending == IrcComma && need.digit) || (from.pending == HexComma && need.hexDigit))) {
+            if (!anyCode && from.pending >= HexComma) {
+              // After ^D rrggbb and a comma, six hex digits in a row would be
+              // read as a background.
+              const int run = from.pending - HexComma;
+              if (!need.hexDigit) {
+                c.pending = NoComma;
+              } else if (run + 1 < 6) {
+                c.pending = static_cast<std::uint8_t>(from.pending + 1);
+              } else {
+                c = {2, Code::Break, NoComma};
+                breaks = 1;
+              }
+            }
+            if (!anyCode && from.pending == IrcComma && need.digit) {
               // A digit after a comma that follows a foreground would be read
               // as a background: a pair of toggles keeps them apart.
               c = {2, Code::Break, NoComma};
               breaks = 1;
             }
-            // A bare ^C before a digit would take it as a colour (before a
-            // comma it is a reset, the comma text).
-            if (reset == Reset::Colours && c.code == Code::None && toggles == 0 && need.digit) {
+            // A bare ^C before a digit would take it as a colour; before a
+            // comma some clients (Shout) show the code.
+            if (reset == Reset::Colours && c.code == Code::None && toggles == 0 && (need.digit || need.comma)) {
               continue;
             }
             Node node;

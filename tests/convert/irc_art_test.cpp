@@ -102,7 +102,11 @@ std::string realShapedArt(std::mt19937& rng) {
         case 4: text += std::string(1, "\x02\x1d\x1f\x1e\x11\x16\x0f\x03"[pick(0, 7)]); break;
         default: break;
       }
-      text += glyphs[pick(0, 16)];
+      // A bare ^C before a comma is a reset to the rules, but some clients
+      // show it: the writer never writes one, so the art has none.
+      std::string glyph = glyphs[pick(0, 16)];
+      while (glyph == "," && text.back() == '\x03') glyph = glyphs[pick(0, 16)];
+      text += glyph;
     }
     if (y % 5 == 0) text += "\x03" "4,5   ";
     text += "\r\n";
