@@ -140,7 +140,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 // line, iCE backgrounds, a SAUCE record.
 fs::path ansiArtFile(int width, int height) {
   using namespace ircpaint::convert_test;
-  const fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".ans");
+  fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".ans");
   if (fs::exists(path)) return path;
   // Pieces of 25 rows one under another, as dense as the scene draws.
   PcArt art(width, height);

@@ -67,7 +67,7 @@ std::string shapeRule(int ch) {
 class HtmlWriter : public CellSink {
  public:
   HtmlWriter(std::string& out, std::string_view title, PictureColours defaults)
-      : out_(out), title_(title), colours_(defaults) {}
+      : out_(out), title_(title), colours_{defaults} {}
 
   void cells(std::span<const Cell> run) override { row_.insert(row_.end(), run.begin(), run.end()); }
 

@@ -33,7 +33,7 @@ constexpr std::array<int, 16> IrcOfPc{1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4
 
 // The rows the reader holds: a cursor moved further down stops there, a
 // line feed past it refuses the file.
-constexpr int MaxRows = 1000000;
+constexpr int MaxRows = 100000;
 // Parameters are read up to this value, so no count overflows.
 constexpr int MaxParameter = 9999999;
 
