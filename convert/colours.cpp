@@ -26,6 +26,15 @@ int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shif
 
 std::uint32_t ircRgb(int irc) { return IrcPalette[irc >= 0 && irc < 99 ? irc : 1]; }
 
+std::uint32_t xterm256Rgb(int index) {
+  if (index >= 232) {
+    const auto v = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+    return v << 16 | v << 8 | v;
+  }
+  const int i = index - 16;
+  return static_cast<std::uint32_t>(CubeLevels[i / 36] << 16 | CubeLevels[i / 6 % 6] << 8 | CubeLevels[i % 6]);
+}
+
 std::uint32_t vgaRgb(int colour) {
   const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(colour & 15)];
   return static_cast<std::uint32_t>(v.r) << 16 | static_cast<std::uint32_t>(v.g) << 8 | v.b;

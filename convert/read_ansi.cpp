@@ -54,8 +54,7 @@ std::string sauceText(std::string_view field) {
 }
 
 // The VGA colour nearest to an RGB value; the lower number on a tie.
-int nearestVga(int r, int g, int b) {
-  const std::uint32_t rgb = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+int nearestVga(std::uint32_t rgb) {
   int best = 0;
   for (int i = 1; i < 16; ++i) {
     if (rgbDistance(vgaRgb(i), rgb) < rgbDistance(vgaRgb(best), rgb)) best = i;
@@ -67,16 +66,10 @@ int nearestVga(int r, int g, int b) {
 int pcOfAnsi(int ansi, bool bright) { return pc::AnsiOrder[static_cast<std::size_t>(ansi & 7)] | (bright ? 8 : 0); }
 
 // The nearest VGA colour to a colour of the 256 of xterm: the 16 ANSI ones
-// are themselves, then a 6 x 6 x 6 cube and 24 greys.
+// are themselves.
 int nearestVgaOf256(int n) {
   if (n < 16) return pcOfAnsi(n & 7, n >= 8);
-  if (n < 232) {
-    constexpr int Level[6] = {0, 95, 135, 175, 215, 255};
-    const int i = n - 16;
-    return nearestVga(Level[i / 36], Level[i / 6 % 6], Level[i % 6]);
-  }
-  const int grey = 8 + 10 * (n - 232);
-  return nearestVga(grey, grey, grey);
+  return nearestVga(xterm256Rgb(n));
 }
 
 // One cell as the PC holds it: a code-page-437 code, a fore 0..31 (16..31
@@ -97,6 +90,13 @@ struct Sequence {
   char final = 0;
   int number(std::size_t i, int missing) const {
     return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : missing;
+  }
+  // The colour of the numbers from i on as red, green and blue, each at
+  // most 255.
+  std::uint32_t rgb(std::size_t i) const {
+    std::uint32_t c = 0;
+    for (std::size_t k = i; k < i + 3; ++k) c = c << 8 | static_cast<std::uint32_t>(std::min(255, number(k, 0)));
+    return c;
   }
   // A count: missing or 0 is 1.
   int count() const { return std::max(1, number(0, 1)); }
@@ -313,8 +313,7 @@ class AnsiScreen {
           target = nearestVgaOf256(s.number(k + 2, 0));
           k += 2;
         } else if (kind == 2 && k + 4 < s.numbers.size()) {
-          target = nearestVga(std::min(255, s.number(k + 2, 0)), std::min(255, s.number(k + 3, 0)),
-                              std::min(255, s.number(k + 4, 0)));
+          target = nearestVga(s.rgb(k + 2));
           k += 4;
         } else {
           return false;  // the rest of the numbers cannot be told apart
@@ -330,7 +329,7 @@ class AnsiScreen {
   // the foreground.
   bool trueColour(const Sequence& s) {
     if (s.numbers.size() != 4 || (s.number(0, -1) != 0 && s.number(0, -1) != 1)) return false;
-    const int c = nearestVga(std::min(255, s.number(1, 0)), std::min(255, s.number(2, 0)), std::min(255, s.number(3, 0)));
+    const int c = nearestVga(s.rgb(1));
     (s.number(0, 0) == 1 ? fore_ : back_) = c;
     return true;
   }
