@@ -51,14 +51,51 @@ class SvgWriter : public CellSink {
   SvgWriter(std::string& out, std::string_view title, PictureColours defaults)
       : out_(out), title_(title), look_{defaults} {}
 
-  void cells(std::span<const Cell> run) override { row_.insert(row_.end(), run.begin(), run.end()); }
+  // A long row is drawn a part at a time; a run of one look may then come
+  // as two shapes.
+  void cells(std::span<const Cell> run) override {
+    row_.insert(row_.end(), run.begin(), run.end());
+    if (row_.size() >= PartCells) drawCells();
+  }
 
   void endRow() override {
+    drawCells();
+    if (column_ > width_) width_ = column_;
+    column_ = 0;
+    ++rows_;
+  }
+
+  void finish() override {
+    const long width = width_ * CellWidth, height = rows_ * CellHeight;
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Crisp edges: shapes that meet leave no blended line between them at
+    // any scale.
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+            "\" shape-rendering=\"crispEdges\">\n<title>";
+    appendEscaped(out_, validUtf8(title_));
+    out_ += "</title>\n";
+    if (!shades_.empty()) {
+      out_ += "<defs>\n";
+      for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
+      out_ += "</defs>\n";
+    }
+    out_ += back_;
+    out_ += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" + std::to_string(FontSize) +
+            "\">\n";
+    out_ += glyphs_;
+    out_ += "</g>\n</svg>\n";
+  }
+
+ private:
+  static constexpr std::size_t PartCells = 4096;
+
+  void drawCells() {
     const long top = rows_ * CellHeight;
     // Each cell's column and look.
     columns_.clear();
     painted_.clear();
-    long column = 0;
+    long column = column_;
     for (const Cell& c : row_) {
       columns_.push_back(column);
       painted_.push_back(look_.of(c));
@@ -130,33 +167,10 @@ class SvgWriter : public CellSink {
       glyphs_ += "</text>\n";
       x = end;
     }
+    column_ = column;
     row_.clear();
-    ++rows_;
   }
 
-  void finish() override {
-    const long width = width_ * CellWidth, height = rows_ * CellHeight;
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    // Crisp edges: shapes that meet leave no blended line between them at
-    // any scale.
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-            "\" shape-rendering=\"crispEdges\">\n<title>";
-    appendEscaped(out_, validUtf8(title_));
-    out_ += "</title>\n";
-    if (!shades_.empty()) {
-      out_ += "<defs>\n";
-      for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
-      out_ += "</defs>\n";
-    }
-    out_ += back_;
-    out_ += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" + std::to_string(FontSize) +
-            "\">\n";
-    out_ += glyphs_;
-    out_ += "</g>\n</svg>\n";
-  }
-
- private:
   // The underline and the strike-through of cell x, drawn as lines in its
   // fore colour.
   void lines(std::size_t x, long top) {
@@ -175,7 +189,7 @@ class SvgWriter : public CellSink {
   std::vector<Painted> painted_;
   std::string back_, glyphs_;
   std::set<std::pair<int, std::uint32_t>> shades_;
-  long width_ = 0, rows_ = 0;
+  long width_ = 0, rows_ = 0, column_ = 0;
 };
 
 }  // namespace
