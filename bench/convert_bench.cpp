@@ -152,8 +152,10 @@ void longLine(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes)->Apply(longLine);
 BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes)->Apply(longLine);
-BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes)->Apply(longLine);
-BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes)->Apply(longLine);
+// A picture of a 200 MB line is some GB of output, held whole until it is
+// written: the pictures run the four sizes only.
+BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
 }  // namespace

@@ -134,29 +134,7 @@ std::optional<std::size_t> positiveNumber(const std::string& text) {
   return n;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-// An IRC colour number 0..98 or six hex digits, with or without a '#'.
-std::optional<Colour> colourNamed(std::string text) {
-  if (!text.empty() && text[0] == '#') text.erase(0, 1);
-  if (text.size() == 6) {
-    std::uint32_t rgb = 0;
-    for (const char c : text) {
-      const int h = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (h < 0) return std::nullopt;
-      rgb = rgb * 16 + static_cast<std::uint32_t>(h);
-    }
-    return Colour::hex(rgb);
-  }
-  const auto n = positiveNumber(text == "0" ? std::string("1") : text);
-  if (!n || *n > 98) return std::nullopt;
-  return Colour::irc(text == "0" ? 0 : static_cast<int>(*n));
-}
+std::string lower(const std::string& s) { return lowerAscii(s); }
 
 Options parseArguments(const std::vector<std::string>& args) {
   Options o;

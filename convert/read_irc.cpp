@@ -162,12 +162,6 @@ class Decoder {
 };
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
-int hexValue(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
 
 constexpr std::size_t RunCells = 4096;
 constexpr int TabStop = 8;
@@ -278,7 +272,7 @@ class IrcTextReader {
     long v = 0;
     for (std::size_t i = 0; i < 6; ++i) {
       const Char* c = peek(k + i);
-      const int h = c ? hexValue(c->c) : -1;
+      const int h = c ? hexDigitValue(c->c) : -1;
       if (h < 0) return -1;
       v = v * 16 + h;
     }

@@ -1,4 +1,5 @@
 // Writing IRC art as an SVG picture.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,7 +50,25 @@ void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
 class SvgWriter : public CellSink {
  public:
   SvgWriter(std::string& out, std::string_view title, PictureColours defaults)
-      : out_(out), title_(title), look_{defaults} {}
+      : out_(out), look_{defaults} {
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // The size is known at the end: its digits are written then, in place,
+    // with leading zeros. Crisp edges: shapes that meet leave no blended
+    // line between them at any scale. The font is the whole picture's.
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    widthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" height=\"";
+    heightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" viewBox=\"0 0 ";
+    viewWidthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + " ";
+    viewHeightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') +
+            "\" shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
+            "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";
+    appendEscaped(out_, validUtf8(title));
+    out_ += "</title>\n";
+  }
 
   // A long row is drawn a part at a time; a run of one look may then come
   // as two shapes.
@@ -66,25 +85,17 @@ class SvgWriter : public CellSink {
   }
 
   void finish() override {
-    const long width = width_ * CellWidth, height = rows_ * CellHeight;
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    // Crisp edges: shapes that meet leave no blended line between them at
-    // any scale.
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-            "\" shape-rendering=\"crispEdges\">\n<title>";
-    appendEscaped(out_, validUtf8(title_));
-    out_ += "</title>\n";
+    patch(widthAt_, width_ * CellWidth);
+    patch(viewWidthAt_, width_ * CellWidth);
+    patch(heightAt_, rows_ * CellHeight);
+    patch(viewHeightAt_, rows_ * CellHeight);
+    // The shade tiles the art uses, one per shade and colour.
     if (!shades_.empty()) {
       out_ += "<defs>\n";
       for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
       out_ += "</defs>\n";
     }
-    out_ += back_;
-    out_ += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" + std::to_string(FontSize) +
-            "\">\n";
-    out_ += glyphs_;
-    out_ += "</g>\n</svg>\n";
+    out_ += "</svg>\n";
   }
 
  private:
@@ -169,6 +180,16 @@ class SvgWriter : public CellSink {
     }
     column_ = column;
     row_.clear();
+    // A part's backgrounds, then what is drawn on them.
+    out_ += back_;
+    out_ += glyphs_;
+    back_.clear();
+    glyphs_.clear();
+  }
+
+  void patch(std::size_t at, long value) {
+    const std::string digits = std::to_string(value);
+    out_.replace(at + SizeDigits - std::min(digits.size(), SizeDigits), std::min(digits.size(), SizeDigits), digits);
   }
 
   // The underline and the strike-through of cell x, drawn as lines in its
@@ -181,8 +202,9 @@ class SvgWriter : public CellSink {
     if (p.attributes & StrikeThrough) appendRect(glyphs_, left, top + StrikeY, w, 1, p.foreHex());
   }
 
+  static constexpr std::size_t SizeDigits = 10;
   std::string& out_;
-  std::string title_;
+  std::size_t widthAt_ = 0, heightAt_ = 0, viewWidthAt_ = 0, viewHeightAt_ = 0;
   PictureLook look_;
   std::vector<Cell> row_;
   std::vector<long> columns_;
