@@ -308,6 +308,15 @@ std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const st
   return nullptr;
 }
 
+// The files the command reads and writes, as the host names them: "-" for
+// standard input and output.
+struct FileNames {
+  std::string input;
+  std::string output;
+};
+
+FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
+
 std::string titleOf(const std::string& input) {
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
@@ -335,7 +344,8 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return 2;
   }
 
-  const std::string& input = *o.input;
+  const FileNames names = fileNames(o);
+  const std::string& input = names.input;
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   const Warn warn = [&](const std::string& what) {
     err << Program << ": warning: " << shownName << ": " << what << '\n';
@@ -364,7 +374,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
-    writeOutput(o.output.value_or("-"), result, out, err);
+    writeOutput(names.output, result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

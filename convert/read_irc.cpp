@@ -193,6 +193,8 @@ class IrcTextReader {
         while (column_ % TabStop != 0);
       } else if (const int a = toggled(c)) {
         attributes_ ^= static_cast<std::uint8_t>(a);
+      } else if (c == 0xFEFF) {
+        // A byte-order mark past the start shows nothing.
       } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
         if (!warnedControl_) {
           warnedControl_ = true;
