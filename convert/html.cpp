@@ -66,7 +66,7 @@ std::string shapeRule(int ch) {
 
 class HtmlWriter : public CellSink {
  public:
-  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_(defaults) {
+  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_{defaults} {
     out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     appendEscaped(out_, validUtf8(title));
     // Each cell is a box of 10 by 20 pixels: the letter spacing makes every

@@ -1,6 +1,7 @@
 // Reading IRC text into cells as clients show it, a block of bytes at a
 // time: the encoding told by a byte-order mark or guessed from the first
 // megabyte, then the colour, reset and attribute codes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -99,10 +100,12 @@ class Decoder {
   void fill(std::size_t want) {
     buffer_.erase(0, at_);
     at_ = 0;
+    // A block at a time, so a short input takes no more.
     while (!ended_ && buffer_.size() < want) {
       const std::size_t have = buffer_.size();
-      buffer_.resize(want);
-      const std::size_t got = in_.read(buffer_.data() + have, want - have);
+      const std::size_t ask = std::min(BlockBytes, want - have);
+      buffer_.resize(have + ask);
+      const std::size_t got = in_.read(buffer_.data() + have, ask);
       buffer_.resize(have + got);
       if (got == 0) ended_ = true;
     }
