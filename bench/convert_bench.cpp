@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,14 +27,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the benchmark's own for its inputs and outputs.
-const fs::path& folder() {
-  static const fs::path f = [] {
-    std::string pattern = (fs::temp_directory_path() / "convert-bench-XXXXXX").string();
+// A folder of the benchmark's own for its inputs and outputs, removed at
+// the end.
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "ircpaint-convert-sizes-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
-  return f;
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& folder() {
+  static const Folder f;
+  return f.path;
 }
 
 // IRC art of the shapes real art has: UTF-8 blocks, shades and letters,
@@ -73,8 +85,10 @@ Run runProgram(const std::vector<std::string>& args, const fs::path& input) {
   if (pid == 0) {
     const int in = ::open(input.c_str(), O_RDONLY);
     const int out = ::open((folder() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open((folder() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
     ::dup2(out, 1);
+    ::dup2(err, 2);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -101,10 +115,11 @@ void report(benchmark::State& state, const std::vector<std::string>& args, const
     state.SetIterationTime(r.seconds);
     peak = std::max(peak, r.peakKib);
   }
-  const int cells = static_cast<int>(state.range(0) * state.range(1));
+  const auto cells = static_cast<double>(state.range(0) * state.range(1));
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["input_MiB"] = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
+  state.counters["output_MiB"] = static_cast<double>(fs::file_size(folder() / "out")) / (1024.0 * 1024.0);
 }
 
 void BM_Convert(benchmark::State& state, const char* target) {
@@ -131,9 +146,7 @@ void BM_PerlPeerToHtml(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({80, 30})->Args({200, 100})->Args({1000, 1000})->Args({2000, 2000});
-  // One very long line: memory stays that of a window of the row.
-  b->Args({20000000, 1});
-  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 // A full 80-column piece, 1000 rows, as an ANSI editor saves it: line by
@@ -190,8 +203,16 @@ BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
 BENCHMARK(BM_AnsiloveToPng)->Apply(ansiSizes);
 
-BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes);
+// One line of about 200 MB: memory is the output's and a part of the row's,
+// never a copy of the input in cells.
+void longLine(benchmark::internal::Benchmark* b) {
+  b->Args({60000000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes)->Apply(longLine);
+BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes)->Apply(longLine);
+// A picture of a 200 MB line is some GB of output, held whole until it is
+// written: the pictures run the four sizes only.
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);

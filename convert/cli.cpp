@@ -155,29 +155,7 @@ std::optional<std::size_t> positiveNumber(const std::string& text) {
   return n;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-// An IRC colour number 0..98 or six hex digits, with or without a '#'.
-std::optional<Colour> colourNamed(std::string text) {
-  if (!text.empty() && text[0] == '#') text.erase(0, 1);
-  if (text.size() == 6) {
-    std::uint32_t rgb = 0;
-    for (const char c : text) {
-      const int h = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (h < 0) return std::nullopt;
-      rgb = rgb * 16 + static_cast<std::uint32_t>(h);
-    }
-    return Colour::hex(rgb);
-  }
-  const auto n = positiveNumber(text == "0" ? std::string("1") : text);
-  if (!n || *n > 98) return std::nullopt;
-  return Colour::irc(text == "0" ? 0 : static_cast<int>(*n));
-}
+std::string lower(const std::string& s) { return lowerAscii(s); }
 
 Options parseArguments(const std::vector<std::string>& args) {
   Options o;
@@ -361,6 +339,15 @@ std::string wholeInput(ByteSource& source) {
   return bytes;
 }
 
+// The files the command reads and writes, as the host names them: "-" for
+// standard input and output.
+struct FileNames {
+  std::string input;
+  std::string output;
+};
+
+FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
+
 std::string titleOf(const std::string& input) {
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
@@ -388,7 +375,8 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return 2;
   }
 
-  const std::string& input = *o.input;
+  const FileNames names = fileNames(o);
+  const std::string& input = names.input;
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   const Warn warn = [&](const std::string& what) {
     err << Program << ": warning: " << shownName << ": " << what << '\n';
@@ -415,7 +403,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
                                 : o.target == Target::Irc ? PcColours::Irc
                                                           : PcColours::Vga;
       readAnsiArt(bytes, *writer, warn, colours);
-      writeOutput(o.output.value_or("-"), result, out, err);
+      writeOutput(names.output, result, out, err);
       return 0;
     }
     const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
@@ -428,7 +416,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
-    writeOutput(o.output.value_or("-"), result, out, err);
+    writeOutput(names.output, result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

@@ -66,12 +66,55 @@ std::string shapeRule(int ch) {
 
 class HtmlWriter : public CellSink {
  public:
-  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults)
-      : out_(out), title_(title), colours_{defaults} {}
+  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_{defaults} {
+    out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    appendEscaped(out_, validUtf8(title));
+    // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
+    // advance 10 pixels in any monospace font, and each run is a box one row
+    // high, so rows neither overlap nor part, and a 16 pixel font's glyph
+    // (about 19 pixels from top to tail) fits whole. A wide glyph has a box
+    // of two cells. Glyphs drawn as shapes stay in the page, unseen, for
+    // copying. The rules of every shape come first, so the page is written
+    // as the rows come.
+    out_ += "</title>\n<style>\n"
+            "pre.art { font-family: 'DejaVu Sans Mono', 'Courier New', monospace; font-size: 16px;"
+            " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
+            "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
+            "pre.art .w { width: 20px; overflow: hidden; letter-spacing: 0; }\n"
+            "pre.art .s { -webkit-text-fill-color: transparent; }\n"
+            "pre.art .bf { box-shadow: inset 0 20px; }\n"
+            "pre.art .bu { box-shadow: inset 0 10px; }\n"
+            "pre.art .bl { box-shadow: inset 0 -10px; }\n"
+            "pre.art .bw { box-shadow: inset 5px 0; }\n"
+            "pre.art .be { box-shadow: inset -5px 0; }\n";
+    for (int ch = 0; ch < 256; ++ch) {
+      if (paintedByClass(ch)) out_ += shapeRule(ch);
+    }
+    // Cells short of the widest row show the default background. A line
+    // end right after <pre> is dropped by every HTML parser: the one here
+    // keeps a first row with no cells.
+    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() +
+            "\">\n";
+  }
 
-  void cells(std::span<const Cell> run) override { row_.insert(row_.end(), run.begin(), run.end()); }
+  // A long row is written a part at a time; a run of one look may then
+  // come as two spans.
+  void cells(std::span<const Cell> run) override {
+    row_.insert(row_.end(), run.begin(), run.end());
+    if (row_.size() >= PartCells) writeCells();
+  }
 
   void endRow() override {
+    writeCells();
+    out_ += '\n';
+  }
+
+  void finish() override { out_ += "</pre>\n</body>\n</html>\n"; }
+
+ private:
+  static constexpr std::size_t PartCells = 4096;
+
+  void writeCells() {
     std::size_t x = 0;
     while (x < row_.size()) {
       const Painted first = colours_.of(row_[x]);
@@ -89,66 +132,28 @@ class HtmlWriter : public CellSink {
                       : !drawnAsShape(shapeCode(row_[end].glyph))));
       std::string classes;
       if (shape) {
-        used_[code] = true;
         classes = "s ";
         classes += blockClass(code) ? blockClass(code) : "c" + std::to_string(code);
       }
       if (row_[x].width == 2) classes += classes.empty() ? "w" : " w";
-      body_ += "<span";
-      if (!classes.empty()) body_ += " class=\"" + classes + "\"";
-      body_ += " style=\"color:" + first.foreHex();
+      out_ += "<span";
+      if (!classes.empty()) out_ += " class=\"" + classes + "\"";
+      out_ += " style=\"color:" + first.foreHex();
       // The class's images stay: only the colour behind them is set here.
-      body_ += paintedByClass(code) ? ";background-color:" : ";background:";
-      body_ += first.backHex();
-      body_ += first.style;
-      body_ += "\">";
-      appendEscaped(body_, text);
-      body_ += "</span>";
+      out_ += paintedByClass(code) ? ";background-color:" : ";background:";
+      out_ += first.backHex();
+      out_ += first.style;
+      out_ += "\">";
+      appendEscaped(out_, text);
+      out_ += "</span>";
       x = end;
     }
-    body_ += '\n';
     row_.clear();
   }
 
-  void finish() override {
-    out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    appendEscaped(out_, validUtf8(title_));
-    // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
-    // advance 10 pixels in any monospace font, and each run is a box one row
-    // high, so rows neither overlap nor part, and a 16 pixel font's glyph
-    // (about 19 pixels from top to tail) fits whole. A wide glyph has a box
-    // of two cells. Glyphs drawn as shapes stay in the page, unseen, for
-    // copying.
-    out_ += "</title>\n<style>\n"
-            "pre.art { font-family: 'DejaVu Sans Mono', 'Courier New', monospace; font-size: 16px;"
-            " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
-            "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
-            "pre.art .w { width: 20px; overflow: hidden; letter-spacing: 0; }\n"
-            "pre.art .s { -webkit-text-fill-color: transparent; }\n"
-            "pre.art .bf { box-shadow: inset 0 20px; }\n"
-            "pre.art .bu { box-shadow: inset 0 10px; }\n"
-            "pre.art .bl { box-shadow: inset 0 -10px; }\n"
-            "pre.art .bw { box-shadow: inset 5px 0; }\n"
-            "pre.art .be { box-shadow: inset -5px 0; }\n";
-    for (int ch = 0; ch < 256; ++ch) {
-      if (used_[ch] && paintedByClass(ch)) out_ += shapeRule(ch);
-    }
-    // Cells short of the widest row show the default background. A line
-    // end right after <pre> is dropped by every HTML parser: the one here
-    // keeps a first row with no cells.
-    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() +
-            "\">\n";
-    out_ += body_;
-    out_ += "</pre>\n</body>\n</html>\n";
-  }
-
- private:
   std::string& out_;
-  std::string title_;
   PictureLook colours_;
   std::vector<Cell> row_;
-  std::string body_;
-  bool used_[256] = {};
 };
 
 }  // namespace

@@ -53,14 +53,6 @@ bool inRanges(const Range (&ranges)[N], char32_t c) {
   return r != end && r->from <= c;
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A number of digits only; -1 where it is none.
 int numberOf(std::string_view text) {
   if (text.empty() || text.size() > 6) return -1;
@@ -73,6 +65,37 @@ int numberOf(std::string_view text) {
 }
 
 }  // namespace
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+int hexDigitValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+std::optional<Colour> colourNamed(std::string_view text) {
+  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+  if (text.size() == 6) {
+    std::uint32_t rgb = 0;
+    for (const char c : text) {
+      const int h = hexDigitValue(static_cast<unsigned char>(c));
+      if (h < 0) return std::nullopt;
+      rgb = rgb * 16 + static_cast<std::uint32_t>(h);
+    }
+    return Colour::hex(rgb);
+  }
+  const int n = numberOf(text);
+  if (n < 0 || n > 98 || text.size() > 2) return std::nullopt;
+  return Colour::irc(n);
+}
 
 int glyphWidth(char32_t c) {
   if (c < 0x300) return 1;

@@ -225,7 +225,16 @@ std::optional<Crop> cropNamed(std::string_view text);
 // 70 x 15 cells (after the crop). Throws BadInput on a larger art.
 std::unique_ptr<CellSink> mrcWriter(std::string& out, std::optional<Crop> crop, const Warn& warn);
 
-// --- Colours -------------------------------------------------------------
+// --- Colours and names -----------------------------------------------------
+
+// An IRC colour number 0..98 or six hex digits (with or without '#').
+std::optional<Colour> colourNamed(std::string_view text);
+
+// The value of a hex digit, or -1.
+int hexDigitValue(char32_t c);
+
+// A name with A..Z as a..z, for names given in any case.
+std::string lowerAscii(std::string_view s);
 
 // 0xRRGGBB of a colour; the default given for Colour::byDefault().
 std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb);

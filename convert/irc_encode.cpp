@@ -112,12 +112,12 @@ class RowEncoder {
   void add(std::span<const Cell> run) {
     for (const Cell& c : run) {
       cells_.push_back(c);
-      if (cells_.size() >= WindowCells) encodeWindow(false);
+      if (cells_.size() >= WindowCells) encodeWindow();
     }
   }
 
   IrcRowSize endRow() {
-    encodeWindow(true);
+    encodeWindow();
     // Servers strip a line's trailing blanks: a code after them keeps them.
     if (lastWasSpace_) out_ += '\x0F';
     IrcRowSize size = size_;
@@ -140,7 +140,7 @@ class RowEncoder {
  private:
   // The client's state before the cells: the defaults at the start of a
   // row, else where the last window ended.
-  void encodeWindow(bool last) {
+  void encodeWindow() {
     const std::size_t n = cells_.size();
     if (n == 0) return;
     needs_.clear();
@@ -183,7 +183,7 @@ class RowEncoder {
     attributes_ = needs_[n - 1].attributes;
     lastWasSpace_ = cells_.back().glyph == U' ';
     cells_.clear();
-    (void)last;
+    
   }
 
   struct Next {
@@ -300,14 +300,12 @@ class RowEncoder {
 
   void write() {
     static constexpr char ToggleCodes[AttributeCount] = {'\x02', '\x1D', '\x1F', '\x1E', '\x11', '\x16'};
-    Colour fore = start_.fore, back = start_.back;
     std::uint8_t attributes = attributes_;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
       const Node& node = *path_[i];
       const Need& need = needs_[i];
       if (node.reset == Reset::Colours) out_ += '\x03';
       if (node.reset == Reset::All) out_ += '\x0F', attributes = 0;
-      if (node.reset != Reset::None) fore = back = Colour::byDefault();
       const int toggles = std::popcount(static_cast<unsigned>(attributes ^ need.attributes));
       const bool digitNext = toggles == 0 && need.digit;
       switch (node.code) {
@@ -350,8 +348,6 @@ class RowEncoder {
         if (((attributes ^ need.attributes) >> a) & 1) out_ += ToggleCodes[a];
       }
       attributes = need.attributes;
-      fore = node.fore;
-      back = node.back;
       const char32_t g = cells_[i].glyph;
       if (g < 0x80) {
         out_ += static_cast<char>(g);
@@ -361,8 +357,8 @@ class RowEncoder {
       ++size_.cells;
       if (out_.size() - rowStart_ > budget_) ++size_.cellsPastBudget;
     }
-    (void)fore;
-    (void)back;
+
+
   }
 
   std::string& out_;

@@ -1,6 +1,7 @@
 // Reading IRC text into cells as clients show it, a block of bytes at a
 // time: the encoding told by a byte-order mark or guessed from the first
 // megabyte, then the colour, reset and attribute codes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -99,10 +100,12 @@ class Decoder {
   void fill(std::size_t want) {
     buffer_.erase(0, at_);
     at_ = 0;
+    // A block at a time, so a short input takes no more.
     while (!ended_ && buffer_.size() < want) {
       const std::size_t have = buffer_.size();
-      buffer_.resize(want);
-      const std::size_t got = in_.read(buffer_.data() + have, want - have);
+      const std::size_t ask = std::min(BlockBytes, want - have);
+      buffer_.resize(have + ask);
+      const std::size_t got = in_.read(buffer_.data() + have, ask);
       buffer_.resize(have + got);
       if (got == 0) ended_ = true;
     }
@@ -162,12 +165,6 @@ class Decoder {
 };
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
-int hexValue(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
 
 constexpr std::size_t RunCells = 4096;
 constexpr int TabStop = 8;
@@ -199,6 +196,8 @@ class IrcTextReader {
         while (column_ % TabStop != 0);
       } else if (const int a = toggled(c)) {
         attributes_ ^= static_cast<std::uint8_t>(a);
+      } else if (c == 0xFEFF) {
+        // A byte-order mark past the start shows nothing.
       } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
         if (!warnedControl_) {
           warnedControl_ = true;
@@ -278,7 +277,7 @@ class IrcTextReader {
     long v = 0;
     for (std::size_t i = 0; i < 6; ++i) {
       const Char* c = peek(k + i);
-      const int h = c ? hexValue(c->c) : -1;
+      const int h = c ? hexDigitValue(c->c) : -1;
       if (h < 0) return -1;
       v = v * 16 + h;
     }

@@ -1,4 +1,5 @@
 // Writing IRC art as an SVG picture.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,16 +50,65 @@ void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
 class SvgWriter : public CellSink {
  public:
   SvgWriter(std::string& out, std::string_view title, PictureColours defaults)
-      : out_(out), title_(title), look_{defaults} {}
+      : out_(out), look_{defaults} {
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // The size is known at the end: its digits are written then, in place,
+    // with leading zeros. Crisp edges: shapes that meet leave no blended
+    // line between them at any scale. The font is the whole picture's.
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    widthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" height=\"";
+    heightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" viewBox=\"0 0 ";
+    viewWidthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + " ";
+    viewHeightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') +
+            "\" shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
+            "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";
+    appendEscaped(out_, validUtf8(title));
+    out_ += "</title>\n";
+    // Cells short of the widest row show the default background.
+    out_ += "<rect width=\"100%\" height=\"100%\" fill=\"" + look_.of(Cell{}).backHex() + "\"/>\n";
+  }
 
-  void cells(std::span<const Cell> run) override { row_.insert(row_.end(), run.begin(), run.end()); }
+  // A long row is drawn a part at a time; a run of one look may then come
+  // as two shapes.
+  void cells(std::span<const Cell> run) override {
+    row_.insert(row_.end(), run.begin(), run.end());
+    if (row_.size() >= PartCells) drawCells();
+  }
 
   void endRow() override {
+    drawCells();
+    if (column_ > width_) width_ = column_;
+    column_ = 0;
+    ++rows_;
+  }
+
+  void finish() override {
+    patch(widthAt_, width_ * CellWidth);
+    patch(viewWidthAt_, width_ * CellWidth);
+    patch(heightAt_, rows_ * CellHeight);
+    patch(viewHeightAt_, rows_ * CellHeight);
+    // The shade tiles the art uses, one per shade and colour.
+    if (!shades_.empty()) {
+      out_ += "<defs>\n";
+      for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
+      out_ += "</defs>\n";
+    }
+    out_ += "</svg>\n";
+  }
+
+ private:
+  static constexpr std::size_t PartCells = 4096;
+
+  void drawCells() {
     const long top = rows_ * CellHeight;
     // Each cell's column and look.
     columns_.clear();
     painted_.clear();
-    long column = 0;
+    long column = column_;
     for (const Cell& c : row_) {
       columns_.push_back(column);
       painted_.push_back(look_.of(c));
@@ -130,35 +180,20 @@ class SvgWriter : public CellSink {
       glyphs_ += "</text>\n";
       x = end;
     }
+    column_ = column;
     row_.clear();
-    ++rows_;
-  }
-
-  void finish() override {
-    const long width = width_ * CellWidth, height = rows_ * CellHeight;
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    // Crisp edges: shapes that meet leave no blended line between them at
-    // any scale.
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-            "\" shape-rendering=\"crispEdges\">\n<title>";
-    appendEscaped(out_, validUtf8(title_));
-    out_ += "</title>\n";
-    if (!shades_.empty()) {
-      out_ += "<defs>\n";
-      for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
-      out_ += "</defs>\n";
-    }
-    // Cells short of the widest row show the default background.
-    appendRect(out_, 0, 0, width, height, look_.of(Cell{}).backHex());
+    // A part's backgrounds, then what is drawn on them.
     out_ += back_;
-    out_ += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" + std::to_string(FontSize) +
-            "\">\n";
     out_ += glyphs_;
-    out_ += "</g>\n</svg>\n";
+    back_.clear();
+    glyphs_.clear();
   }
 
- private:
+  void patch(std::size_t at, long value) {
+    const std::string digits = std::to_string(value);
+    out_.replace(at + SizeDigits - std::min(digits.size(), SizeDigits), std::min(digits.size(), SizeDigits), digits);
+  }
+
   // The underline and the strike-through of cell x, drawn as lines in its
   // fore colour.
   void lines(std::size_t x, long top) {
@@ -169,15 +204,16 @@ class SvgWriter : public CellSink {
     if (p.attributes & StrikeThrough) appendRect(glyphs_, left, top + StrikeY, w, 1, p.foreHex());
   }
 
+  static constexpr std::size_t SizeDigits = 10;
   std::string& out_;
-  std::string title_;
+  std::size_t widthAt_ = 0, heightAt_ = 0, viewWidthAt_ = 0, viewHeightAt_ = 0;
   PictureLook look_;
   std::vector<Cell> row_;
   std::vector<long> columns_;
   std::vector<Painted> painted_;
   std::string back_, glyphs_;
   std::set<std::pair<int, std::uint32_t>> shades_;
-  long width_ = 0, rows_ = 0;
+  long width_ = 0, rows_ = 0, column_ = 0;
 };
 
 }  // namespace

@@ -206,9 +206,7 @@ TEST(IrcWriter, KeepsDefaultsAttributesAndTrailingBlanksWithoutPadding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string want = c.out;
-    for (std::size_t at = 0; (at = want.find("\r\n", at)) != std::string::npos; at += 2) {}
-    EXPECT_EQ(runConvert({"--from", "irc", "-"}, c.in).out, want + "\r\n");
+    EXPECT_EQ(runConvert({"--from", "irc", "-"}, c.in).out, c.out + "\r\n");
   }
 }
 
@@ -250,6 +248,34 @@ TEST(MrcWriter, CropsLargerArtAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(art.width, 2);
   EXPECT_EQ(art.height, 1);
   EXPECT_EQ(art.cells.charGrid[0][0], 'y');
+}
+
+}  // namespace
+}  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+using namespace convert_test;
+
+// A row far longer than the writer's window and the reader's part of a
+// row: every cell comes back, and the line is no longer than the input.
+TEST(IrcWriter, RowsOfAnyLengthComeBackWhole) {
+  std::mt19937 rng(99);
+  std::string line;
+  const char* glyphs[] = {"\u2588", " ", "7", ",", "a", "\u2591"};
+  for (int x = 0; x < 30000; ++x) {
+    if (rng() % 3 == 0) line += "\x03" + std::to_string(rng() % 16) + "," + std::to_string(10 + rng() % 6);
+    if (rng() % 50 == 0) line += "\x02";
+    line += glyphs[rng() % std::size(glyphs)];
+  }
+  const Converted irc = runConvert({"--from", "irc", "--line-budget", "999999999", "-"}, line + "\r\n");
+  ASSERT_EQ(irc.status, 0) << irc.err;
+  const auto want = parseIrc(line + "\r\n"), got = parseIrc(irc.out);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), want[0].size());
+  for (std::size_t x = 0; x < want[0].size(); ++x) ASSERT_TRUE(showsAs(got[0][x], want[0][x])) << x;
+  EXPECT_LE(irc.out.size() - 2, line.size() + 1);
 }
 
 }  // namespace

@@ -88,21 +88,20 @@ ParsersRun runParsers(const std::string& irc, const std::string& want) {
   return r;
 }
 
-// Skips where the parsers cannot run, but fails on CI, which has them.
-#define EXPECT_THESE_PARSERS_READ_RIGHT(irc, want, lines, parsers)                                     \
-  do {                                                                                                 \
-    const ParsersRun run = runParsers(irc, want);                                                      \
-    if (!run.ran) {                                                                                    \
-      if (std::getenv("CI") != nullptr) FAIL() << run.output;                                          \
-      GTEST_SKIP() << run.output;                                                                      \
-    }                                                                                                  \
-    for (const char* parser : std::initializer_list<const char*> parsers) {                            \
-      EXPECT_NE(run.output.find(std::string(parser) + ": every cell right in " + std::to_string(lines) + \
-                                " lines"),                                                             \
-                std::string::npos)                                                                     \
-          << run.output;                                                                               \
-    }                                                                                                  \
-  } while (false)
+// Skips where the parsers cannot run, but fails on CI, which has them. The
+// last thing a test does.
+void expectParsersReadRight(const std::string& irc, const std::string& want, int lines,
+                            const std::vector<std::string>& parsers) {
+  const ParsersRun run = runParsers(irc, want);
+  if (!run.ran) {
+    if (std::getenv("CI") != nullptr) FAIL() << run.output;
+    GTEST_SKIP() << run.output;
+  }
+  for (const std::string& parser : parsers) {
+    EXPECT_NE(run.output.find(parser + ": every cell right in " + std::to_string(lines) + " lines"), std::string::npos)
+        << run.output;
+  }
+}
 
 TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
   FillIrcColorMap();
@@ -123,7 +122,7 @@ TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
   }
   // The tests' own parser reads it right too.
   ASSERT_EQ(parseIrc(irc).size(), 12u * MaxArtHeight);
-  EXPECT_THESE_PARSERS_READ_RIGHT(irc, want, 12 * MaxArtHeight, ({"The Lounge 4", "The Lounge 2", "Shout"}));
+  expectParsersReadRight(irc, want, 12 * MaxArtHeight, {"The Lounge 4", "The Lounge 2", "Shout"});
 }
 
 // IRC art as channels hold it: 90 columns, 32 rows, the clients' defaults
@@ -178,14 +177,14 @@ TEST(NpmParsers, TheLoungeReadsRealShapedArtRight) {
   const std::string art = realShapedArt(21, false);
   const Converted irc = runConvert({"--from", "irc", "--line-budget", "100000", "-"}, art);
   ASSERT_EQ(irc.status, 0) << irc.err;
-  EXPECT_THESE_PARSERS_READ_RIGHT(irc.out, wantedCells(art), 32, ({"The Lounge 4", "The Lounge 2"}));
+  expectParsersReadRight(irc.out, wantedCells(art), 32, {"The Lounge 4", "The Lounge 2"});
 }
 
 TEST(NpmParsers, TheLoungeReadsRealShapedArtOfEveryCodeRight) {
   const std::string art = realShapedArt(22, true);
   const Converted irc = runConvert({"--from", "irc", "--line-budget", "100000", "-"}, art);
   ASSERT_EQ(irc.status, 0) << irc.err;
-  EXPECT_THESE_PARSERS_READ_RIGHT(irc.out, wantedCells(art), 32, ({"The Lounge 4", "The Lounge 2"}));
+  expectParsersReadRight(irc.out, wantedCells(art), 32, {"The Lounge 4", "The Lounge 2"});
 }
 
 }  // namespace
