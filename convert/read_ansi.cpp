@@ -36,6 +36,7 @@ constexpr std::array<int, 16> IrcOfPc{1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4
 constexpr int MaxRows = 100000;
 // Parameters are read up to this value, so no count overflows.
 constexpr int MaxParameter = 9999999;
+constexpr std::size_t MaxNumbers = 64;
 
 constexpr int DefaultFore = 7;
 constexpr int DefaultBack = 0;
@@ -213,7 +214,10 @@ class AnsiScreen {
         number = std::min(MaxParameter, (number < 0 ? 0 : number * 10) + static_cast<int>(b - '0'));
         any = true;
       } else if (b == ';') {
-        s.numbers.push_back(number);
+        // A sequence of more numbers than any of ours is skipped, and
+        // holds no more of them.
+        if (s.numbers.size() < MaxNumbers) s.numbers.push_back(number);
+        else s.intermediates = true;
         number = -1;
         any = true;
       } else if (b >= 0x3C && b <= 0x3F) {

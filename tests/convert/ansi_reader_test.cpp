@@ -124,6 +124,7 @@ const GlyphCase glyphCases[] = {
     {"a blank in another fore is", "AB\x1B[31m ", {"AB "}},
     {"unknown sequences are skipped whole", "A\x1B[?7hB\x1B[=1zC\x1B[4mD\x1B[2;3$xE\x1B" "cF", {"ABCDEF"}},
     {"a sequence cut off by the end is skipped", "AB\x1B[12;", {"AB"}},
+    {"a sequence of very many numbers is skipped", "A\x1B[" + std::string(100000, ';') + "31mB", {"AB"}},
 };
 
 TEST(AnsiReader, GlyphsAndCursorMoves) {
