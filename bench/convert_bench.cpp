@@ -122,6 +122,8 @@ void BM_Convert(benchmark::State& state, const char* target) {
   report(state, {IRCPAINT_CONVERT_BINARY, "--from", "irc", "--to", target, "-"}, input);
 }
 
+void BM_ConvertLongLine(benchmark::State& state, const char* target) { BM_Convert(state, target); }
+
 bool peerInstalled() {
   static const bool installed = std::system("perl -MIRC::Formatting::HTML -e 1 >/dev/null 2>&1") == 0;
   return installed;
@@ -141,7 +143,7 @@ void BM_PerlPeerToHtml(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({80, 30})->Args({200, 100})->Args({1000, 1000})->Args({2000, 2000});
-  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 // One line of about 200 MB: memory is the output's and a part of the row's,
@@ -150,8 +152,10 @@ void longLine(benchmark::internal::Benchmark* b) {
   b->Args({60000000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes)->Apply(longLine);
-BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes)->Apply(longLine);
+BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, irc, "irc")->Apply(longLine);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
 // A picture of a 200 MB line is some GB of output, held whole until it is
 // written: the pictures run the four sizes only.
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
