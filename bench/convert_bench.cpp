@@ -46,7 +46,7 @@ const fs::path& folder() {
 // colours 0..98 and the defaults, bold and reverse now and then, a colour
 // change every few cells.
 fs::path artFile(int width, int height) {
-  const fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".irc");
+  fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".irc");
   if (fs::exists(path)) return path;
   std::mt19937 rng(static_cast<unsigned>(width * 7919 + height));
   const char* glyphs[] = {"\u2588", "\u2584", "\u2580", "\u2591", "\u2592", " ", "a", "Z", "7", ",", "\u00e9", "\u2022"};
