@@ -1,11 +1,16 @@
-# Fails when a folder includes a header of a folder above it in the layer
-# order. Run by every build (and as a test):
-#   cmake -DSOURCE_DIR=... "-DLAYERS=base;errors;..." [-DSTAMP=file] -P check_layers.cmake
+# Fails when a folder reaches a folder above it in the layer order: by an
+# include (the sources under SOURCE_DIR) or by a call (the layers' archives,
+# read with nm: an undefined symbol of a layer that only a layer above it
+# defines). Run by every build (and as a test):
+#   cmake [-DSOURCE_DIR=...] "-DLAYERS=base;errors;..." [-DNM=nm "-DARCHIVES=base=libbase.a;..."]
+#         [-DSTAMP=file] -P check_layers.cmake
+# A layer may have more than one archive (name it once for each).
 # The converter sits beside the editor and may use only the pieces it shares.
 set(convert_allowed base/ pc/cp437.h pc/palette.h pc/sgr.h hostfs/ canvas/
     files/item_reader.h files/item_format.h files/irc_colors.h convert/)
 
 set(faults "")
+if(SOURCE_DIR)
 foreach(folder IN LISTS LAYERS ITEMS convert)
   list(FIND LAYERS ${folder} rank)
   file(GLOB sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
@@ -37,11 +42,93 @@ foreach(folder IN LISTS LAYERS ITEMS convert)
     endforeach()
   endforeach()
 endforeach()
+endif()
+
+# The symbols each layer defines and those it leaves undefined, by their
+# mangled names (which hold no blanks, brackets or semicolons).
+if(ARCHIVES)
+  foreach(layer IN LISTS LAYERS)
+    set(defined_${layer} "")
+    set(strong_${layer} "")
+    set(undefined_${layer} "")
+  endforeach()
+  foreach(entry IN LISTS ARCHIVES)
+    string(REGEX REPLACE "=.*" "" layer "${entry}")
+    string(REGEX REPLACE "^[^=]*=" "" archive "${entry}")
+    list(FIND LAYERS "${layer}" rank)
+    if(rank EQUAL -1)
+      message(FATAL_ERROR "${archive}: ${layer} is no layer")
+    endif()
+    execute_process(COMMAND ${NM} -g -P ${archive} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${NM} cannot read ${archive}")
+    endif()
+    string(REGEX MATCHALL "[^ \n]+ [A-Za-z]" symbols "${listing}")
+    foreach(symbol IN LISTS symbols)
+      string(REGEX REPLACE " .$" "" name "${symbol}")
+      string(REGEX REPLACE "^.* " "" type "${symbol}")
+      if(type STREQUAL "U")
+        list(APPEND undefined_${layer} ${name})
+      elseif(type MATCHES "^[A-Z]$")
+        list(APPEND defined_${layer} ${name})
+        # A weak definition (an inline function, a template) may come from a
+        # header any layer includes; only a layer's own functions and data
+        # say where a symbol lives.
+        if(NOT type MATCHES "^[VW]$")
+          list(APPEND strong_${layer} ${name})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(below "")
+  set(rank 0)
+  foreach(layer IN LISTS LAYERS)
+    list(APPEND below ${defined_${layer}})
+    set(missing ${undefined_${layer}})
+    if(missing)
+      list(REMOVE_DUPLICATES missing)
+    endif()
+    if(missing AND below)
+      list(REMOVE_ITEM missing ${below})
+    endif()
+    math(EXPR next "${rank} + 1")
+    list(LENGTH LAYERS count)
+    math(EXPR last "${count} - 1")
+    if(missing AND next LESS_EQUAL last)
+      foreach(upper_rank RANGE ${next} ${last})
+        list(GET LAYERS ${upper_rank} upper)
+        if(NOT strong_${upper})
+          continue()
+        endif()
+        # What upper defines of the missing: the missing less what is left
+        # when upper's symbols are taken out.
+        set(left ${missing})
+        list(REMOVE_ITEM left ${strong_${upper}})
+        set(reached ${missing})
+        if(left)
+          list(REMOVE_ITEM reached ${left})
+        endif()
+        foreach(name IN LISTS reached)
+          set(shown ${name})
+          if(CXXFILT)
+            execute_process(COMMAND ${CXXFILT} ${name} OUTPUT_VARIABLE shown OUTPUT_STRIP_TRAILING_WHITESPACE)
+          endif()
+          list(APPEND faults "${layer} calls ${shown}, which only ${upper} defines, a layer above ${layer}")
+        endforeach()
+        set(missing ${left})
+        if(NOT missing)
+          break()
+        endif()
+      endforeach()
+    endif()
+    set(rank ${next})
+  endforeach()
+endif()
 
 if(faults)
   list(JOIN faults "\n  " text)
   list(JOIN LAYERS " < " order)
-  message(FATAL_ERROR "Includes against the layer order (${order}):\n  ${text}")
+  message(FATAL_ERROR "Includes and calls against the layer order (${order}):\n  ${text}")
 endif()
 if(STAMP)
   file(TOUCH ${STAMP})
