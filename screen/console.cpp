@@ -302,9 +302,9 @@ void clearScreen() {
     auto& line = con.cells[Rows - 1];
     Cell c = con.attribute;
     for (int key = 1; key <= FunctionKeys; ++key) {
-      const auto number = digitsOf(key).view();
-      for (std::size_t i = 0; i < number.size(); ++i) {
-        c.ch = static_cast<std::uint8_t>(number[i]);
+      const Digits number = digitsOf(key);
+      for (std::size_t i = 0; i < number.length; ++i) {
+        c.ch = static_cast<std::uint8_t>(number.text[i]);
         line[static_cast<std::size_t>((key - 1) * FunctionKeyField) + i] = c;
       }
     }
