@@ -275,6 +275,7 @@ class ConvertRealChannel : public FilesTest {
   }
 
   std::unique_ptr<testing_support::PtySession> startIrssi();
+  void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command);
 
   int port_ = 0;
   std::unique_ptr<Child> server_;
@@ -329,32 +330,31 @@ std::unique_ptr<testing_support::PtySession> ConvertRealChannel::startIrssi() {
   return client;
 }
 
-TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
-  SKIP_WITHOUT("ngircd", "irssi");
+// Each art goes out from irssi by the command typed for it (given the
+// converted file and the art's name).
+void ConvertRealChannel::expectArtFromIrssi(
+    const std::function<std::string(const std::filesystem::path&, const std::string&)>& command) {
   ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
   const auto client = startIrssi();
   ASSERT_TRUE(client);
   expectArtArrives(
       "sender",
-      [&client](const std::filesystem::path& file, const std::string&) {
-        client->type("/exec -o cat " + file.string() + "\r");
-      },
+      [&](const std::filesystem::path& file, const std::string& name) { client->type(command(file, name) + "\r"); },
       [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); });
+}
+
+TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  expectArtFromIrssi([](const std::filesystem::path& file, const std::string&) { return "/exec -o cat " + file.string(); });
 }
 
 // The way README gives: the converter run by the client on the editor's own
 // name of the art, without a file of its own.
 TEST_F(ConvertRealChannel, ArtSentFromIrssiStraightFromTheDrive) {
   SKIP_WITHOUT("ngircd", "irssi");
-  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
-  const auto client = startIrssi();
-  ASSERT_TRUE(client);
-  expectArtArrives(
-      "sender",
-      [&client](const std::filesystem::path&, const std::string& name) {
-        client->type("/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'\r");
-      },
-      [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); });
+  expectArtFromIrssi([](const std::filesystem::path&, const std::string& name) {
+    return "/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'";
+  });
 }
 
 TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {

@@ -71,6 +71,17 @@ void expectShows(const VtScreen& screen, const ScreenCells& cells) {
   }
 }
 
+// Sets the terminal up and draws the first frame on it: nothing the screen
+// does not know, nothing outside it.
+void drawFirst(VtRenderer& r, VtScreen& screen, const Frame& frame) {
+  std::string out;
+  r.start(out);
+  r.render(frame, out);
+  screen.feed(out);
+  EXPECT_TRUE(screen.unknown.empty());
+  EXPECT_EQ(screen.outsideWrites, 0);
+}
+
 TEST(VtRenderer, StartSetsTheTerminalUp) {
   VtRenderer r;
   std::string out;
@@ -339,12 +350,7 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
     VtScreen small(c.rows, c.columns);
     small.fill(U'$');
     ScreenCells cells = varied();
-    std::string out;
-    r.start(out);
-    r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
-    small.feed(out);
-    EXPECT_TRUE(small.unknown.empty());
-    EXPECT_EQ(small.outsideWrites, 0);
+    drawFirst(r, small, frameOf(cells, CursorShape::Underline, 25, 80));
     const std::string blanks(static_cast<std::size_t>(c.columns), ' ');
     EXPECT_EQ(shownRow(small, 1), c.notice + blanks.substr(c.notice.size()));
     for (int row = 2; row <= c.rows; ++row) EXPECT_EQ(shownRow(small, row), blanks) << row;
@@ -357,9 +363,7 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
 
     r.resize(25, 80);
     VtScreen grown(25, 80);
-    out.clear();
-    r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
-    grown.feed(out);
+    grown.feed(render(r, frameOf(cells, CursorShape::Underline, 25, 80)));
     EXPECT_EQ(grown.glyphsWritten, 80 * 25);
     expectShows(grown, cells);
     EXPECT_TRUE(grown.cursorVisible);
@@ -380,12 +384,7 @@ TEST(VtRenderer, TwentyFourRowsShowAllButRow25) {
   VtRenderer r(VtOptions{}, 24, 80);
   VtScreen screen(24, 80);
   ScreenCells cells = varied();
-  std::string out;
-  r.start(out);
-  r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
-  screen.feed(out);
-  EXPECT_TRUE(screen.unknown.empty());
-  EXPECT_EQ(screen.outsideWrites, 0);
+  drawFirst(r, screen, frameOf(cells, CursorShape::Underline, 25, 80));
   EXPECT_EQ(screen.glyphsWritten, 80 * 24);
   expectShows(screen, cells);
   EXPECT_TRUE(screen.cursorVisible);
