@@ -19,7 +19,8 @@ std::string hostPathOfName(const std::string& name, bool forWriting) {
   auto fail = [&](int error) -> FileFailure { return FileFailure{name + step + std::strerror(error)}; };
   // The command line is UTF-8; the drive takes code-page-437 names.
   const auto dos = drive::dosPathOfHostText(name);
-  if (!dos) throw FileFailure{name + step + "a character of the name has no code-page-437 code"};
+  if (!dos) throw FileFailure{name + step + "the name is not UTF-8 or holds a character without a code-page-437 code"};
+  // The drive's functions take the drive folder from the process's record.
   process::current().driveRoot = process::driveFolderOfEnvironment();
   const drive::HostPath mapped = drive::mapDosPath(*dos);
   if (mapped.error) throw fail(mapped.error);

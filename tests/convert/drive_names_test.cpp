@@ -108,7 +108,7 @@ TEST_F(DriveNames, NamesTheDriveCannotGiveAreOneLineAndStatusOne) {
       {{"C:\\nowhere\\banner.mrc"}, "C:\\nowhere\\banner.mrc: cannot open: No such file or directory"},
       {{"C:\\mirc\\out.mrc"}, "C:\\mirc\\out.mrc: cannot open: Permission denied"},
       {{"C:\\mirc\\b*.mrc"}, "C:\\mirc\\b*.mrc: cannot open: Invalid argument"},
-      {{"C:\\mirc\\\xE2\x82\xAC.mrc"}, "C:\\mirc\\\xE2\x82\xAC.mrc: cannot open: a character of the name has no code-page-437 code"},
+      {{"C:\\mirc\\\xE2\x82\xAC.mrc"}, "C:\\mirc\\\xE2\x82\xAC.mrc: cannot open: the name is not UTF-8 or holds a character without a code-page-437 code"},
       {{"C:\\mirc\\banner.mrc", "-o", "C:\\nowhere\\x.irc"}, "C:\\nowhere\\x.irc: cannot write: No such file or directory"},
       {{"C:\\mirc\\banner.mrc", "-o", "C:\\mirc\\out.mrc"}, "C:\\mirc\\out.mrc: cannot write: Permission denied"},
       {{"C:\\mirc\\banner.mrc", "-o", "C:\\mirc\\"}, "C:\\mirc\\: cannot write: Is a directory"},
