@@ -82,6 +82,11 @@ int hostMakeFolder(std::string_view dosPath);
 // rather than replacing an existing file.
 int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath);
 
+// A DOS path given as host text (UTF-8, as a command line gives it) in the
+// code-page-437 bytes the functions above take; none when it is not UTF-8 or
+// a character has no code.
+std::optional<std::string> dosPathOfHostText(std::string_view text);
+
 // DOS wildcard match of a whole name, without regard to case: "*" any run of
 // characters, "?" one character, every other character itself; a pattern
 // ending in ".*" also matches a name without an extension.
