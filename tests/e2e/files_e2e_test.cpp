@@ -464,20 +464,19 @@ TEST(FilesOnARealDisk, ARescueWithEveryNameTakenGoesToTheStateFolder) {
   }
 }
 
-// A rescue temporary file left behind by an earlier run is skipped: the art
-// is kept under the next name, and the left-over file stays as it was.
-TEST(FilesOnARealDisk, AStaleRescueTemporaryIsSkipped) {
+// The rescue writes under a private name of its own: a RESCUE.$$$ (the name
+// older runs wrote under) is a file like any other and stays as it was.
+TEST(FilesOnARealDisk, AnOldRescueTemporaryStaysAsItWas) {
   TempDrive drive;
   drive.write("RESCUE.$$$", "left by a run that was cut off");
   PtyOptions o = onDrive(drive);
   PtySession s(o);
   ASSERT_TRUE(startArt(s, 3, 1));
   ASSERT_TRUE(paintAndHangUp(s));
-  EXPECT_EQ(s.stderrBytes(), "Unsaved art kept in C:\\mirc\\RESCUE1.mrc (" +
-                                 fs::canonical(drive.mirc() / "RESCUE1.mrc").string() + ")\n");
-  EXPECT_TRUE(loadsAsArt(drive.read("RESCUE1.mrc")));
+  EXPECT_EQ(s.stderrBytes(), "Unsaved art kept in C:\\mirc\\RESCUE.mrc (" +
+                                 fs::canonical(drive.mirc() / "RESCUE.mrc").string() + ")\n");
+  EXPECT_TRUE(loadsAsArt(drive.read("RESCUE.mrc")));
   EXPECT_EQ(drive.read("RESCUE.$$$"), "left by a run that was cut off");
-  EXPECT_FALSE(drive.exists("RESCUE.mrc"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The signals reaching the editor while it sleeps waiting for a key, and the
 // terminal it leaves: a resize repaints, a stop hands the terminal back and
 // the continue takes it again, and termination or a fatal signal hands it
-// back for good. Also a terminal too small for the screen, and the lone Esc
-// that only its timeout resolves.
+// back for good (signal_rescue_test has every signal and the art it keeps).
+// Also a terminal too small for the screen, and the lone Esc that only its
+// timeout resolves.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -173,14 +174,13 @@ TEST_P(WhileIdle, TheSignalIsHandledAtOnce) {
       return;
     }
     case Event::Terminate:
-      s.sendSignal(SIGTERM);
+    case Event::Quit:
+      // SIGQUIT asks the program to end as SIGTERM does.
+      s.sendSignal(c.event == Event::Quit ? SIGQUIT : SIGTERM);
       EXPECT_EQ(s.waitForExit(), 0);
       EXPECT_EQ(s.restoreProblems(), "");
       EXPECT_FALSE(s.terminalRaw());
       EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
-      return;
-    case Event::Quit:
-      expectFatalSignalHandsBack(s, place, SIGQUIT);
       return;
     case Event::Fault:
       expectFatalSignalHandsBack(s, place, SIGSEGV);
