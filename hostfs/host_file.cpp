@@ -36,7 +36,11 @@ constexpr std::string_view PrivatePrefix = ".~ircpaint-";
 }  // namespace
 
 void HostFaults::failNth(Op op, int n, int err) {
-  planned_.push_back({op, calls_[opIndex(op)] + n, err});
+  planned_.push_back({op, calls_[opIndex(op)] + n, err, {}});
+}
+
+void HostFaults::actAt(Op op, int n, std::function<void()> act) {
+  planned_.push_back({op, calls_[opIndex(op)] + n, 0, std::move(act)});
 }
 
 void HostFaults::reset() {
@@ -50,7 +54,8 @@ int HostFaults::take(Op op) {
     if (p.op == op && p.at == call) {
       // Spent: it can never match again.
       p.at = 0;
-      return p.err;
+      if (p.act) p.act();
+      if (p.err) return p.err;
     }
   }
   return 0;

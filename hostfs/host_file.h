@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ class HostFaults {
  public:
   // The n-th call of op from now (1 is the next one) fails with err.
   void failNth(Op op, int n, int err);
+  // Runs act just before the n-th call of op from now, which then goes on:
+  // for tests that look at the files between two steps.
+  void actAt(Op op, int n, std::function<void()> act);
   // Forgets every planned fault and restarts the counts.
   void reset();
   // Counts one call of op; the errno it must fail with, or 0. Allocates
@@ -40,6 +44,7 @@ class HostFaults {
     Op op;
     long at;
     int err;
+    std::function<void()> act;
   };
   std::vector<Planned> planned_;
   long calls_[OpCount] = {};
