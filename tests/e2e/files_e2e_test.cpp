@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -477,6 +478,26 @@ TEST(FilesOnARealDisk, AnOldRescueTemporaryStaysAsItWas) {
                                  fs::canonical(drive.mirc() / "RESCUE.mrc").string() + ")\n");
   EXPECT_TRUE(loadsAsArt(drive.read("RESCUE.mrc")));
   EXPECT_EQ(drive.read("RESCUE.$$$"), "left by a run that was cut off");
+}
+
+
+// What a run cut off by SIGKILL left (its private files carry its process
+// id) is removed when the editor starts; a running process's file stays.
+TEST(FilesOnARealDisk, AtStartThePrivateFilesOfGoneProcessesAreRemoved) {
+  TempDrive drive;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string left = ".~ircpaint-save-" + std::to_string(gone) + "-1";
+  const std::string running = ".~ircpaint-save-" + std::to_string(::getpid()) + "-1";
+  for (const std::string& name : {left, running}) {
+    drive.write(name, "half an art");
+    fs::last_write_time(drive.mirc() / name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+  PtySession s(onDrive(drive));
+  ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
+  EXPECT_FALSE(drive.exists(left));
+  EXPECT_TRUE(drive.exists(running));
 }
 
 }  // namespace
