@@ -12,21 +12,10 @@
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/sanitizer.h"
 
 namespace ircpaint::testing_support {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 enum class Kind {
   Ends,     // ends the program as SIGTERM does: status 0
@@ -147,7 +136,7 @@ TEST_P(SignalRescue, TheArtIsKeptAndTheTerminalHandedBack) {
   const std::optional<int> status = s.waitForExit();
   if (c.signal.kind == Kind::Ends) {
     EXPECT_EQ(status, 0);
-  } else if (!Sanitized) {
+  } else if (!SanitizerTakesFaults) {
     EXPECT_EQ(status, 128 + c.signal.number) << "ended by the same signal";
   } else {
     // A sanitizer's own handler, there before the editor's, takes some

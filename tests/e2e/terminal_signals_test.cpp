@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "support/pty_session.h"
+#include "support/sanitizer.h"
 
 namespace ircpaint::testing_support {
 namespace {
@@ -26,20 +27,6 @@ const std::string HeightQuestion = "Input the height for your art:";
 constexpr std::string_view InsertKey = "\x1b[2~";
 // What a shell might leave on the screen while the editor is stopped.
 constexpr std::string_view ShellScribble = "\x1b[0m\x1b[2J\x1b[1;1H$ jobs\r\n[1]+ Stopped ircpaint\r\n$ ";
-
-// Under AddressSanitizer its own fault handler was there before the
-// editor's; handed on to, it reports the fault and aborts.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizerTakesFaults = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizerTakesFaults = true;
-#else
-constexpr bool SanitizerTakesFaults = false;
-#endif
-#else
-constexpr bool SanitizerTakesFaults = false;
-#endif
 
 bool greetingShown(const PtySession& s) { return s.hasText(12, 26, Greeting); }
 bool editorShown(const PtySession& s) { return s.hasText(20, 1, "Brush Location") && s.hasText(21, 1, "X:"); }
