@@ -15,6 +15,7 @@
 #include "errors/errors.h"
 #include "files/files.h"
 #include "files/rescue.h"
+#include "hostfs/host_file.h"
 #include "process/process.h"
 #include "terminal/vt_terminal.h"
 #include "screen/console.h"
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
   const std::string folderProblem =
       ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
          : "";
+
+  // What an earlier run that ended without its own say left behind.
+  ircpaint::hostfs::removeStalePrivateFiles(drive / "mirc");
+  ircpaint::hostfs::removeStalePrivateFiles(ircpaint::process::rescueFolderOfEnvironment());
 
   ircpaint::process::Process process;
   process.terminal = terminal.get();

@@ -55,8 +55,6 @@ int hostCreate(std::string_view dosPath, int& fd);
 // hostfs::hostCommitReplace and hostfs::hostAbandonReplace finish it.
 int hostBeginReplace(std::string_view dosPath, hostfs::PendingReplace& pending);
 
-// Writes the folder that holds the file of a DOS path through to the disk.
-int hostSyncFolder(std::string_view dosPath);
 // The host path of the existing file a DOS path names.
 std::optional<std::filesystem::path> hostPathOf(std::string_view dosPath);
 
@@ -77,10 +75,6 @@ bool hostExists(std::string_view dosPath);
 // Creates the folder a DOS path names, when it is missing (its parent must
 // exist).
 int hostMakeFolder(std::string_view dosPath);
-
-// Gives the file `from` the name `to` in the same drive, failing with EEXIST
-// rather than replacing an existing file.
-int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath);
 
 // A DOS path given as host text (UTF-8, as a command line gives it) in the
 // code-page-437 bytes the functions above take; none when it is not UTF-8 or
