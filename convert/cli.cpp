@@ -15,6 +15,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/drive_names.h"
 #include "convert/output_file.h"
 
 #ifndef IRCPAINT_VERSION
@@ -38,8 +39,10 @@ constexpr const char* HelpText =
     "or an ircpaint art file (.mrc) or export for /play (.txt), into IRC text\n"
     "for today's UTF-8 clients, ANSI colours for a terminal, a web page or a\n"
     "picture, or an art file the editor loads. INPUT - reads standard input;\n"
-    "without -o the result goes to standard output. The input is read a block\n"
-    "at a time: memory grows with one row and the result, not the input.\n"
+    "without -o the result goes to standard output. INPUT and OUT may be the\n"
+    "editor's names, C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C,\n"
+    "else $XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a\n"
+    "time: memory grows with one row and the result, not the input.\n"
     "\n"
     "  --to irc        IRC codes with UTF-8 glyphs (the default): every cell's\n"
     "                  colours, default colours and attributes in the fewest\n"
@@ -232,7 +235,7 @@ class InputSource : public ByteSource {
  public:
   InputSource(const std::string& name, std::istream& in) : name_(name), in_(in) {
     if (name != "-") {
-      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      fd_ = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd_ < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
     }
   }
@@ -318,6 +321,7 @@ struct FileNames {
 FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
 
 std::string titleOf(const std::string& input) {
+  if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
 
@@ -374,7 +378,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
-    writeOutput(names.output, result, out, err);
+    writeOutput(hostPathOfName(names.output, true), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;
