@@ -298,6 +298,7 @@ class ReadAhead : public ByteSource {
 
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
+constexpr std::size_t ArtFileBytes = 1 << 24;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const std::function<void(std::size_t, const IrcRowSize&)>& rowDone) {
@@ -369,7 +370,13 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     if (kind == Kind::Mrc) {
       std::string bytes;
       char block[65536];
-      while (const std::size_t got = source.read(block, sizeof block)) bytes.append(block, got);
+      // The editor reads no more than its art's items: a 70 x 15 art is some
+      // 36 KB, so what lies past 16 MiB is never read.
+      while (bytes.size() < ArtFileBytes) {
+        const std::size_t got = source.read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
+      }
       readArtFileCells(bytes, *writer);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
