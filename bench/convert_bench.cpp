@@ -51,7 +51,7 @@ const fs::path& folder() {
 // colours 0..98 and the defaults, bold and reverse now and then, a colour
 // change every few cells.
 fs::path artFile(int width, int height) {
-  const fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".irc");
+  fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".irc");
   if (fs::exists(path)) return path;
   std::mt19937 rng(static_cast<unsigned>(width * 7919 + height));
   const char* glyphs[] = {"\u2588", "\u2584", "\u2580", "\u2591", "\u2592", " ", "a", "Z", "7", ",", "\u00e9", "\u2022"};
@@ -127,6 +127,8 @@ void BM_Convert(benchmark::State& state, const char* target) {
   report(state, {IRCPAINT_CONVERT_BINARY, "--from", "irc", "--to", target, "-"}, input);
 }
 
+void BM_ConvertLongLine(benchmark::State& state, const char* target) { BM_Convert(state, target); }
+
 bool peerInstalled() {
   static const bool installed = std::system("perl -MIRC::Formatting::HTML -e 1 >/dev/null 2>&1") == 0;
   return installed;
@@ -146,7 +148,7 @@ void BM_PerlPeerToHtml(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({80, 30})->Args({200, 100})->Args({1000, 1000})->Args({2000, 2000});
-  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 // A full 80-column piece, 1000 rows, as an ANSI editor saves it: line by
@@ -209,8 +211,10 @@ void longLine(benchmark::internal::Benchmark* b) {
   b->Args({60000000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes)->Apply(longLine);
-BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes)->Apply(longLine);
+BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, irc, "irc")->Apply(longLine);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
 // A picture of a 200 MB line is some GB of output, held whole until it is
 // written: the pictures run the four sizes only.
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);

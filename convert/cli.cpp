@@ -16,6 +16,7 @@
 
 #include "convert/colours.h"
 #include "convert/convert.h"
+#include "convert/drive_names.h"
 #include "convert/output_file.h"
 
 #ifndef IRCPAINT_VERSION
@@ -40,9 +41,11 @@ constexpr const char* HelpText =
     "for /play (.txt), into IRC text for today's UTF-8 clients, ANSI colours\n"
     "for a terminal, a web page or a picture, or an art file the editor\n"
     "loads. INPUT - reads standard input; without -o the result goes to\n"
-    "standard output. The input is read a block at a time: memory grows with\n"
-    "one row and the result, not the input (ANSI art, whose cursor may go\n"
-    "back up, is held whole).\n"
+    "standard output. INPUT and OUT may be the editor's names,\n"
+    "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time:\n"
+    "memory grows with one row and the result, not the input (ANSI art,\n"
+    "whose cursor may go back up, is held whole).\n"
     "\n"
     "  --to irc        IRC codes with UTF-8 glyphs (the default): every cell's\n"
     "                  colours, default colours and attributes in the fewest\n"
@@ -256,7 +259,7 @@ class InputSource : public ByteSource {
  public:
   InputSource(const std::string& name, std::istream& in) : name_(name), in_(in) {
     if (name != "-") {
-      fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      fd_ = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd_ < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
     }
   }
@@ -319,6 +322,7 @@ class ReadAhead : public ByteSource {
 
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
+constexpr std::size_t ArtFileBytes = 1 << 24;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const std::function<void(std::size_t, const IrcRowSize&)>& rowDone) {
@@ -349,6 +353,7 @@ struct FileNames {
 FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
 
 std::string titleOf(const std::string& input) {
+  if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
 
@@ -408,7 +413,16 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     }
     const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
     if (kind == Kind::Mrc) {
-      readArtFileCells(wholeInput(source), *writer);
+      std::string bytes;
+      char block[65536];
+      // The editor reads no more than its art's items: a 70 x 15 art is some
+      // 36 KB, so what lies past 16 MiB is never read.
+      while (bytes.size() < ArtFileBytes) {
+        const std::size_t got = source.read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
+      }
+      readArtFileCells(bytes, *writer);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
       ReadAhead ahead(source, ExportBytes + 1);
@@ -416,7 +430,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
-    writeOutput(names.output, result, out, err);
+    writeOutput(hostPathOfName(names.output, true), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

@@ -122,14 +122,17 @@ class HtmlWriter : public CellSink {
       const bool shape = drawnAsShape(code);
       std::string text;
       std::size_t end = x;
-      do {
+      for (;;) {
         text += encodeUtf8(row_[end].glyph);
         ++end;
         // A mark that joins its glyph stays with it.
         while (end < row_.size() && row_[end].width == 0) text += encodeUtf8(row_[end++].glyph);
-      } while (end < row_.size() && row_[x].width == 1 && row_[end].width == 1 && colours_.of(row_[end]) == first &&
-               (shape ? shapeCode(row_[end].glyph) == code && joinsRun(code)
-                      : !drawnAsShape(shapeCode(row_[end].glyph))));
+        if (end >= row_.size()) break;
+        const Cell& next = row_[end];
+        const bool joins = row_[x].width == 1 && next.width == 1 && colours_.of(next) == first &&
+                           (shape ? shapeCode(next.glyph) == code && joinsRun(code) : !drawnAsShape(shapeCode(next.glyph)));
+        if (!joins) break;
+      }
       std::string classes;
       if (shape) {
         classes = "s ";

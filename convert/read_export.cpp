@@ -153,7 +153,8 @@ bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding)
     return false;
   }
   std::vector<std::vector<Cell>> rows;
-  if (!LayoutReader(std::move(units)).read(rows)) return false;
+  LayoutReader reader(std::move(units));
+  if (!reader.read(rows)) return false;
   for (const auto& row : rows) {
     sink.cells(row);
     sink.endRow();

@@ -8,7 +8,6 @@ namespace ircpaint {
 namespace {
 
 using namespace convert_test;
-using convert::Colour;
 
 // Cells as the tests' parser gives them, from IRC text read by the
 // converter's reader.
@@ -165,7 +164,7 @@ TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
       // are of kinds the writer does not try (a colour set early for a
       // cell three or more changes ahead).
       EXPECT_LE(outLengths[y], inLengths[y] + (want[y].back().ch == U' ' ? 1 : 0))
-          << "row " << y << "\n in: " << ::testing::PrintToString(art.substr(0, 0) + lineAt(art, y)) << "\nout: "
+          << "row " << y << "\n in: " << ::testing::PrintToString(lineAt(art, y)) << "\nout: "
           << ::testing::PrintToString(lineAt(irc, y));
     }
     EXPECT_LE(outBytes, inBytes + kept);

@@ -46,12 +46,20 @@ struct Search {
 // full blocks). The search tries before each cell a reset (^C or ^O) or
 // none, a colour code of the row's colours or none, and a toggle, two or
 // none.
+// The search is exhaustive, and some forty times slower under the
+// sanitizers: there it runs the first tenth of the rounds.
+#ifdef IRCPAINT_SANITIZED
+constexpr int ShortestRounds = 12;
+#else
+constexpr int ShortestRounds = 120;
+#endif
+
 TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
   std::mt19937 rng(15);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
   const char32_t glyphs[] = {U'0', U'7', U',', U' ', U'\u2588', U'A', U'\u2665', U'\u00A0'};
   int longer = 0;
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < ShortestRounds; ++round) {
     // Two colours, one at least with a one-digit code, and the default.
     std::vector<int> palette{pick(0, 9), pick(0, 98), 99};
     std::vector<convert::Cell> cells(static_cast<std::size_t>(pick(1, 3)));

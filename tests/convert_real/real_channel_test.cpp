@@ -1,7 +1,8 @@
 // Converted art through a real IRC server to a real client: ngircd on a
 // loopback port, irssi in a pseudo-terminal sending the art with
-// "/exec -o cat FILE", and a socket client of the test's own in the channel
-// that reads the messages back into cells.
+// "/exec -o cat FILE" or straight from the editor's drive with
+// "/exec -o ircpaint-convert 'C:\mirc\NAME.mrc'", and a socket client of the
+// test's own in the channel that reads the messages back into cells.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "convert/convert_support.h"
 #include "outside_program.h"
@@ -246,11 +248,12 @@ class ConvertRealChannel : public FilesTest {
     std::string name;
     std::string irc;
     std::vector<std::vector<IrcCell>> want;
+    bool editorArt = false;
   };
 
   // An editor's art, saved and converted by the command.
   Sent editorArt(const std::string& name, const Art& art) {
-    Sent sent{name, convertedArt(art, name), {}};
+    Sent sent{name, convertedArt(art, name), {}, true};
     for (int y = 1; y <= art.height; ++y) {
       std::vector<IrcCell> row;
       Art a = art;
@@ -267,7 +270,7 @@ class ConvertRealChannel : public FilesTest {
   // line budget is sent in parts, split where the warning says its cells
   // pass the budget, each part encoded on its own.
   static Sent ircArt(const std::string& name, const std::string& text) {
-    Sent sent{name, "", {}};
+    Sent sent{name, "", {}, false};
     const std::size_t budget = 400;
     const Converted whole = runConvert({"--from", "irc", "-"}, text);
     EXPECT_EQ(whole.status, 0) << whole.err;
@@ -301,10 +304,13 @@ class ConvertRealChannel : public FilesTest {
     return sent;
   }
 
-  // Each file, converted, goes out through `send` (given its file) and must
-  // come to the watcher from `nick`, one message a line, cell for cell.
-  void expectArtArrives(const std::string& nick, const std::function<void(const std::filesystem::path&)>& send,
-                        const std::function<void()>& meanwhile, const std::function<std::string()>& screen) {
+  // Each file, converted, goes out through `send` (given the file and the
+  // art's name; an editor's art is in the drive as NAME.mrc) and must come to
+  // the watcher from `nick`, one message a line, cell for cell. IRC text
+  // cases are only sent as their files.
+  using Send = std::function<void(const std::filesystem::path& converted, const std::string& name)>;
+  void expectArtArrives(const std::string& nick, const Send& send, const std::function<void()>& meanwhile,
+                        const std::function<std::string()>& screen, bool withIrcText = true) {
     const std::vector<Sent> cases = {
         editorArt("small", smallArt()),
         editorArt("wide", colourfulArt(70, 15, 15)),
@@ -314,10 +320,11 @@ class ConvertRealChannel : public FilesTest {
     // The rows of 120 cells are over the budget: each comes in parts.
     EXPECT_GT(cases[3].want.size(), 4u);
     for (const Sent& c : cases) {
+      if (!withIrcText && !c.editorArt) continue;
       SCOPED_TRACE(c.name);
       const std::filesystem::path file = dir() / (c.name + ".irc");
       std::ofstream(file, std::ios::binary) << c.irc;
-      send(file);
+      send(file, c.name);
       std::vector<std::string> rows;
       const std::string from = ":" + nick + "!";
       const std::string prefix = "PRIVMSG #art :";
@@ -341,6 +348,10 @@ class ConvertRealChannel : public FilesTest {
     }
   }
 
+  std::unique_ptr<testing_support::PtySession> startIrssi();
+  void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command,
+                          bool withIrcText = true);
+
   int port_ = 0;
   std::unique_ptr<Child> server_;
   std::unique_ptr<IrcClient> watcher_;
@@ -352,10 +363,10 @@ class ConvertRealChannel : public FilesTest {
     GTEST_SKIP() << "a program of the test is not installed (tools/test-all installs it)"; \
   }
 
-TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
-  SKIP_WITHOUT("ngircd", "irssi");
-  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
-  // irssi with a home of its own and no queue for its lines.
+// irssi with a home of its own and no queue for its lines, in the channel;
+// its commands find ircpaint-convert on PATH and the test's drive as drive
+// C:, as a user's would.
+std::unique_ptr<testing_support::PtySession> ConvertRealChannel::startIrssi() {
   std::filesystem::create_directories(dir() / "irssi");
   std::ofstream(dir() / "irssi" / "config")
       << "settings = {\n  core = { real_name = \"sender\"; user_name = \"sender\"; nick = \"sender\"; };\n"
@@ -366,10 +377,16 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
                   "--port=" + std::to_string(port_), "--nick=sender"};
   options.rows = 30;
   options.columns = 100;
-  options.environment = {{"HOME", dir().string()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  testing_support::PtySession client(options);
+  const char* pathVariable = std::getenv("PATH");
+  const std::string converterFolder = std::filesystem::path(IRCPAINT_CONVERT_BINARY).parent_path().string();
+  options.environment = {{"HOME", dir().string()},
+                         {"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"IRCPAINT_DRIVE_C", run.drive.root().string()},
+                         {"PATH", converterFolder + ":" + (pathVariable ? pathVariable : "/usr/bin:/bin")}};
+  auto client = std::make_unique<testing_support::PtySession>(options);
   // irssi takes commands for the server once the server has welcomed it.
-  ASSERT_TRUE(client.waitFor(
+  const bool welcomed = client->waitFor(
       "the server's welcome",
       [](const testing_support::PtySession& s) {
         for (int row = 1; row <= s.rows(); ++row) {
@@ -377,13 +394,44 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
         }
         return false;
       },
-      Deadline));
-  client.type("/join #art\r");
-  const auto pump = [&client] { client.pumpWaiting(); };
-  ASSERT_TRUE(watcher_->waitFor(":sender!", Deadline, nullptr, pump)) << client.dump();
+      Deadline);
+  if (!welcomed) return nullptr;
+  client->type("/join #art\r");
+  testing_support::PtySession& c = *client;
+  if (!watcher_->waitFor(":sender!", Deadline, nullptr, [&c] { c.pumpWaiting(); })) {
+    ADD_FAILURE() << "irssi did not join:\n" << c.dump();
+    return nullptr;
+  }
+  return client;
+}
+
+// Each art goes out from irssi by the command typed for it (given the
+// converted file and the art's name).
+void ConvertRealChannel::expectArtFromIrssi(
+    const std::function<std::string(const std::filesystem::path&, const std::string&)>& command, bool withIrcText) {
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const auto client = startIrssi();
+  ASSERT_TRUE(client);
   expectArtArrives(
-      "sender", [&client](const std::filesystem::path& file) { client.type("/exec -o cat " + file.string() + "\r"); },
-      pump, [&client] { return client.dump(); });
+      "sender",
+      [&](const std::filesystem::path& file, const std::string& name) { client->type(command(file, name) + "\r"); },
+      [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); }, withIrcText);
+}
+
+TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  expectArtFromIrssi([](const std::filesystem::path& file, const std::string&) { return "/exec -o cat " + file.string(); });
+}
+
+// The way README gives: the converter run by the client on the editor's own
+// name of the art, without a file of its own.
+TEST_F(ConvertRealChannel, ArtSentFromIrssiStraightFromTheDrive) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  expectArtFromIrssi(
+      [](const std::filesystem::path&, const std::string& name) {
+        return "/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'";
+      },
+      false);
 }
 
 TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
@@ -412,7 +460,7 @@ TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
   ASSERT_FALSE(fifo.empty()) << "WeeChat made no FIFO:\n" << log();
   expectArtArrives(
       "weesender",
-      [&](const std::filesystem::path& file) {
+      [&](const std::filesystem::path& file, const std::string&) {
         // Without waiting: a WeeChat that has gone fails the test instead of hanging it.
         const std::string command = "irc.test.#art */exec -o cat " + file.string() + "\n";
         const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
