@@ -15,7 +15,35 @@ namespace {
 
 void appendNumber(int n, std::string& out) { out += ircpaint::digitsOf(n < 0 ? 0 : n).view(); }
 
+int digitCount(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
 }  // namespace
+
+void appendCursorPosition(int row, int column, std::string& out) {
+  out += "\x1b[";
+  if (row > 0) appendNumber(row + 1, out);
+  if (column > 0) {
+    out.push_back(';');
+    appendNumber(column + 1, out);
+  }
+  out.push_back('H');
+}
+
+int cursorPositionLength(int row, int column) {
+  return 3 + (row > 0 ? digitCount(row + 1) : 0) + (column > 0 ? 1 + digitCount(column + 1) : 0);
+}
+
+void appendCursorStep(CursorStep step, int count, std::string& out) {
+  out += "\x1b[";
+  if (count > 1) appendNumber(count, out);
+  out.push_back(static_cast<char>(step));
+}
+
+int cursorStepLength(int count) { return count > 1 ? 3 + digitCount(count) : 3; }
 
 VtRenderer::VtRenderer(VtOptions options, int rows, int columns) : options_(options) {
   resize(rows, columns);
@@ -49,6 +77,7 @@ void VtRenderer::forgetPicture() {
   repaintAll_ = true;
   noticeShown_ = false;
   positionKnown_ = false;
+  columnKnown_ = false;
   attributesKnown_ = false;
   visibility_ = Visibility::Unknown;
   characterSet_ = CharacterSet::Unknown;
@@ -93,16 +122,99 @@ void VtRenderer::hideForDrawing(std::string& out) {
   visibility_ = Visibility::Hidden;
 }
 
+int VtRenderer::rewriteLength(int row, int from, int to) const {
+  if (repaintAll_ || !attributesKnown_) return -1;
+  const auto& cells = shown_[static_cast<std::size_t>(row)];
+  int length = 0;
+  for (int c = from; c < to; ++c) {
+    const Cell& cell = cells[static_cast<std::size_t>(c)];
+    if (pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink} != colours_) return -1;
+    if (options_.charset) {
+      const ShownGlyph& glyph = options_.charset->glyph(cell.ch);
+      if ((glyph.lineDrawing ? CharacterSet::LineDrawing : CharacterSet::Text) != characterSet_) return -1;
+      length += static_cast<int>(glyph.bytes.size());
+    } else {
+      length += static_cast<int>(pc::cp437Glyph(cell.ch).size());
+    }
+  }
+  return length;
+}
+
+void VtRenderer::appendRewrite(int row, int from, int to, std::string& out) {
+  const auto& cells = shown_[static_cast<std::size_t>(row)];
+  for (int c = from; c < to; ++c) appendGlyph(cells[static_cast<std::size_t>(c)].ch, out);
+}
+
+// Forward: a CUF, or the cells in between written again when they are few
+// and cheaper; back: backspaces or a CUB.
+int VtRenderer::horizontalLength(int row, int from, int to) const {
+  const int distance = to - from;
+  if (distance == 0) return 0;
+  if (distance < 0) return std::min(-distance, cursorStepLength(-distance));
+  const int step = cursorStepLength(distance);
+  // A glyph is at least one byte: only a short way can be cheaper written.
+  if (distance < step) {
+    const int rewrite = rewriteLength(row, from, to);
+    if (rewrite >= 0 && rewrite < step) return rewrite;
+  }
+  return step;
+}
+
+void VtRenderer::appendHorizontal(int row, int from, int to, std::string& out) {
+  const int distance = to - from;
+  if (distance > 0) {
+    const int step = cursorStepLength(distance);
+    const int rewrite = distance < step ? rewriteLength(row, from, to) : -1;
+    if (rewrite >= 0 && rewrite < step) {
+      appendRewrite(row, from, to, out);
+    } else {
+      appendCursorStep(CursorStep::Forward, distance, out);
+    }
+  } else if (distance < 0) {
+    if (-distance <= cursorStepLength(-distance)) {
+      out.append(static_cast<std::size_t>(-distance), '\b');
+    } else {
+      appendCursorStep(CursorStep::Back, -distance, out);
+    }
+  }
+}
+
+// Down goes by line feeds (the output is raw: no carriage return is added,
+// and the cursor never goes below the terminal's last row, where one would
+// scroll) or a CUD; up by a CUU. A carriage return first, then across from
+// the first column, is a way too, and the only relative one after a glyph
+// in the last column.
 void VtRenderer::moveTo(int row, int column, std::string& out) {
-  if (positionKnown_ && row == row_ && column == column_) return;
-  out += "\x1b[";
-  appendNumber(row + 1, out);
-  out.push_back(';');
-  appendNumber(column + 1, out);
-  out.push_back('H');
+  if (positionKnown_ && columnKnown_ && row == row_ && column == column_) return;
+  enum class Way { Absolute, Relative, FromReturn } way = Way::Absolute;
+  int best = cursorPositionLength(row, column);
+  const int down = row - row_;
+  if (positionKnown_) {
+    const int vertical = down == 0 ? 0 : down > 0 ? std::min(down, cursorStepLength(down)) : cursorStepLength(-down);
+    if (columnKnown_ && vertical + horizontalLength(row, column_, column) < best) {
+      way = Way::Relative;
+      best = vertical + horizontalLength(row, column_, column);
+    }
+    if (1 + vertical + horizontalLength(row, 0, column) < best) way = Way::FromReturn;
+  }
+  if (way == Way::Absolute) {
+    appendCursorPosition(row, column, out);
+  } else {
+    if (way == Way::FromReturn) out.push_back('\r');
+    if (down > 0 && down <= cursorStepLength(down)) {
+      out.append(static_cast<std::size_t>(down), '\n');
+    } else if (down > 0) {
+      appendCursorStep(CursorStep::Down, down, out);
+    } else if (down < 0) {
+      appendCursorStep(CursorStep::Up, -down, out);
+    }
+    appendHorizontal(row, way == Way::FromReturn ? 0 : column_, column, out);
+  }
   positionKnown_ = true;
+  columnKnown_ = true;
   row_ = row;
   column_ = column;
+  moved_ = true;
 }
 
 void VtRenderer::setAttributes(const Cell& cell, std::string& out) {
@@ -148,11 +260,17 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   }
   const int rows = visibleRows();
   const int columns = visibleColumns();
+  // The frame's bytes start here; the cursor is hidden in front of them
+  // once it is known whether it has to be.
+  const std::size_t start = out.size();
+  bool drew = false;
+  moved_ = false;
 
   // A cleared screen goes out as one erase in the blank's colours; the diff
   // below then draws only what stands on it.
   if (frame.cleared && frame.cells && options_.eraseFillsColour) {
-    hideForDrawing(out);
+    drew = true;
+    moved_ = true;
     setAttributes(frame.clearedTo, out);
     out += "\x1b[2J";
     Cell blank = frame.clearedTo;
@@ -165,7 +283,7 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
 
   // Old shell text must not stand beside the editor's screen.
   if ((frame.cleared || clearOutside_) && (rows_ > ScreenRows || columns_ > ScreenColumns)) {
-    hideForDrawing(out);
+    drew = true;
     out += "\x1b[0m";
     attributesKnown_ = false;
     if (columns_ > ScreenColumns) {
@@ -193,14 +311,14 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
         if (!repaintAll_ && old == cell) continue;
         old = cell;
         if (r >= rows || c >= columns) continue;
-        hideForDrawing(out);
+        drew = true;
         moveTo(r, c, out);
         setAttributes(cell, out);
         appendGlyph(cell.ch, out);
         // With auto-wrap off the cursor sticks at the last column, but not
-        // every terminal agrees where: go by an absolute move from there.
+        // every terminal agrees where: only the row is sure from there.
         if (c + 1 >= columns_) {
-          positionKnown_ = false;
+          columnKnown_ = false;
         } else {
           column_ = c + 1;
         }
@@ -212,8 +330,13 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   frameRow_ = frame.cursorRow;
   frameColumn_ = frame.cursorColumn;
   frameShape_ = frame.cursorShape;
+  const auto hideFirst = [&] {
+    if (visibility_ == Visibility::Hidden) return;
+    out.insert(start, "\x1b[?25l");
+    visibility_ = Visibility::Hidden;
+  };
   if (frame.cursorShape == CursorShape::Hidden) {
-    hideForDrawing(out);
+    hideFirst();
   } else {
     const int style = frame.cursorShape == CursorShape::Underline ? 4 : 2;
     if (style != style_) {
@@ -221,6 +344,9 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
       style_ = style;
     }
     moveTo(std::clamp(frame.cursorRow, 1, rows) - 1, std::clamp(frame.cursorColumn, 1, columns) - 1, out);
+    // A frame that only wrote where the cursor stood, and left it where it
+    // must be (a character typed at a prompt), keeps it in sight.
+    if (drew && (moved_ || visibility_ != Visibility::Visible)) hideFirst();
     if (visibility_ != Visibility::Visible) {
       out += "\x1b[?25h";
       visibility_ = Visibility::Visible;
@@ -258,6 +384,7 @@ void VtRenderer::restore(int row, int column, std::string& out) {
   positionKnown_ = true;
   row_ = std::clamp(row, 1, visibleRows()) - 1;
   column_ = std::clamp(column, 1, visibleColumns()) - 1;
+  columnKnown_ = true;
   style_ = OwnStyle;
   visibility_ = Visibility::Visible;
   characterSet_ = CharacterSet::Text;

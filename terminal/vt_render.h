@@ -12,6 +12,15 @@
 
 namespace ircpaint::terminal {
 
+// The cursor sequences the renderer moves with (rows and columns from 0):
+// the absolute position with the parameters left out that are 1, and the
+// relative moves, whose count is left out when it is 1.
+enum class CursorStep : char { Up = 'A', Down = 'B', Forward = 'C', Back = 'D' };
+void appendCursorPosition(int row, int column, std::string& out);
+void appendCursorStep(CursorStep step, int count, std::string& out);
+int cursorPositionLength(int row, int column);
+int cursorStepLength(int count);
+
 struct VtOptions {
   // Exact VGA colours as 24-bit SGR instead of the 16 ANSI colours.
   bool trueColor = false;
@@ -68,7 +77,17 @@ class VtRenderer {
   void renderNotice(const Frame& frame, std::string& out);
 
   void hideForDrawing(std::string& out);
+  // Takes the cursor to (row, column) the cheapest way it knows.
   void moveTo(int row, int column, std::string& out);
+  // Bytes of writing again the cells of the row from column `from` up to
+  // `to` (not included) as they stand, in the current colours; -1 when one
+  // of them would need other colours or another character set.
+  int rewriteLength(int row, int from, int to) const;
+  void appendRewrite(int row, int from, int to, std::string& out);
+  // The shortest way across the row from column `from` to `to`: its length,
+  // and with out, its bytes.
+  int horizontalLength(int row, int from, int to) const;
+  void appendHorizontal(int row, int from, int to, std::string& out);
   void setAttributes(const Cell& cell, std::string& out);
   void appendStyle(int style, std::string& out) const;
   void appendGlyph(std::uint8_t code, std::string& out);
@@ -84,10 +103,15 @@ class VtRenderer {
   bool repaintAll_ = true;
   bool clearOutside_ = false;
   bool noticeShown_ = false;
-  // The terminal's cursor position (0-based) when known.
+  // The terminal's cursor position (0-based) when known. After a glyph in
+  // the last column only the row is: terminals differ in where the cursor
+  // then stands.
   bool positionKnown_ = false;
+  bool columnKnown_ = false;
   int row_ = 0;
   int column_ = 0;
+  // The frame moved the cursor other than by writing glyphs.
+  bool moved_ = false;
   // The terminal's current colours when known.
   bool attributesKnown_ = false;
   pc::SgrColours colours_;
