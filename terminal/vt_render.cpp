@@ -80,6 +80,7 @@ void VtRenderer::forgetPicture() {
   columnKnown_ = false;
   attributesKnown_ = false;
   visibility_ = Visibility::Unknown;
+  hideOwed_ = false;
   characterSet_ = CharacterSet::Unknown;
 }
 
@@ -122,13 +123,22 @@ void VtRenderer::hideForDrawing(std::string& out) {
   visibility_ = Visibility::Hidden;
 }
 
-int VtRenderer::rewriteLength(int row, int from, int to) const {
-  if (repaintAll_ || !attributesKnown_) return -1;
+VtRenderer::Place VtRenderer::place() const {
+  return Place{positionKnown_, columnKnown_, row_, column_, attributesKnown_, colours_};
+}
+
+VtRenderer::Place VtRenderer::placeAfter(int row, int column) const {
+  const Cell& cell = (*currentCells_)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  return Place{true, column + 1 < columns_, row, column + 1, true, pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink}};
+}
+
+int VtRenderer::rewriteLength(const Place& at, int row, int from, int to) const {
+  if (repaintAll_ || !at.coloursKnown) return -1;
   const auto& cells = shown_[static_cast<std::size_t>(row)];
   int length = 0;
   for (int c = from; c < to; ++c) {
     const Cell& cell = cells[static_cast<std::size_t>(c)];
-    if (pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink} != colours_) return -1;
+    if (pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink} != at.colours) return -1;
     if (options_.charset) {
       const ShownGlyph& glyph = options_.charset->glyph(cell.ch);
       if ((glyph.lineDrawing ? CharacterSet::LineDrawing : CharacterSet::Text) != characterSet_) return -1;
@@ -140,21 +150,16 @@ int VtRenderer::rewriteLength(int row, int from, int to) const {
   return length;
 }
 
-void VtRenderer::appendRewrite(int row, int from, int to, std::string& out) {
-  const auto& cells = shown_[static_cast<std::size_t>(row)];
-  for (int c = from; c < to; ++c) appendGlyph(cells[static_cast<std::size_t>(c)].ch, out);
-}
-
 // Forward: a CUF, or the cells in between written again when they are few
 // and cheaper; back: backspaces or a CUB.
-int VtRenderer::horizontalLength(int row, int from, int to) const {
+int VtRenderer::horizontalLength(const Place& at, int row, int from, int to) const {
   const int distance = to - from;
   if (distance == 0) return 0;
   if (distance < 0) return std::min(-distance, cursorStepLength(-distance));
   const int step = cursorStepLength(distance);
   // A glyph is at least one byte: only a short way can be cheaper written.
   if (distance < step) {
-    const int rewrite = rewriteLength(row, from, to);
+    const int rewrite = rewriteLength(at, row, from, to);
     if (rewrite >= 0 && rewrite < step) return rewrite;
   }
   return step;
@@ -164,9 +169,10 @@ void VtRenderer::appendHorizontal(int row, int from, int to, std::string& out) {
   const int distance = to - from;
   if (distance > 0) {
     const int step = cursorStepLength(distance);
-    const int rewrite = distance < step ? rewriteLength(row, from, to) : -1;
+    const int rewrite = distance < step ? rewriteLength(place(), row, from, to) : -1;
     if (rewrite >= 0 && rewrite < step) {
-      appendRewrite(row, from, to, out);
+      const auto& cells = shown_[static_cast<std::size_t>(row)];
+      for (int c = from; c < to; ++c) appendGlyph(cells[static_cast<std::size_t>(c)].ch, out);
     } else {
       appendCursorStep(CursorStep::Forward, distance, out);
     }
@@ -179,28 +185,41 @@ void VtRenderer::appendHorizontal(int row, int from, int to, std::string& out) {
   }
 }
 
+namespace {
+
+int verticalLength(int down) {
+  return down == 0 ? 0 : down > 0 ? std::min(down, cursorStepLength(down)) : cursorStepLength(-down);
+}
+
+}  // namespace
+
+int VtRenderer::moveLength(const Place& from, int row, int column) const {
+  if (from.known && from.columnKnown && row == from.row && column == from.column) return 0;
+  int best = cursorPositionLength(row, column);
+  if (from.known) {
+    const int vertical = verticalLength(row - from.row);
+    if (from.columnKnown) best = std::min(best, vertical + horizontalLength(from, row, from.column, column));
+    best = std::min(best, 1 + vertical + horizontalLength(from, row, 0, column));
+  }
+  return best;
+}
+
 // Down goes by line feeds (the output is raw: no carriage return is added,
 // and the cursor never goes below the terminal's last row, where one would
 // scroll) or a CUD; up by a CUU. A carriage return first, then across from
 // the first column, is a way too, and the only relative one after a glyph
 // in the last column.
 void VtRenderer::moveTo(int row, int column, std::string& out) {
-  if (positionKnown_ && columnKnown_ && row == row_ && column == column_) return;
-  enum class Way { Absolute, Relative, FromReturn } way = Way::Absolute;
-  int best = cursorPositionLength(row, column);
+  const Place from = place();
+  if (from.known && from.columnKnown && row == row_ && column == column_) return;
+  const int best = moveLength(from, row, column);
   const int down = row - row_;
-  if (positionKnown_) {
-    const int vertical = down == 0 ? 0 : down > 0 ? std::min(down, cursorStepLength(down)) : cursorStepLength(-down);
-    if (columnKnown_ && vertical + horizontalLength(row, column_, column) < best) {
-      way = Way::Relative;
-      best = vertical + horizontalLength(row, column_, column);
-    }
-    if (1 + vertical + horizontalLength(row, 0, column) < best) way = Way::FromReturn;
-  }
-  if (way == Way::Absolute) {
+  const int vertical = verticalLength(down);
+  if (best == cursorPositionLength(row, column) || !from.known) {
     appendCursorPosition(row, column, out);
   } else {
-    if (way == Way::FromReturn) out.push_back('\r');
+    const bool relative = from.columnKnown && vertical + horizontalLength(from, row, column_, column) == best;
+    if (!relative) out.push_back('\r');
     if (down > 0 && down <= cursorStepLength(down)) {
       out.append(static_cast<std::size_t>(down), '\n');
     } else if (down > 0) {
@@ -208,7 +227,7 @@ void VtRenderer::moveTo(int row, int column, std::string& out) {
     } else if (down < 0) {
       appendCursorStep(CursorStep::Up, -down, out);
     }
-    appendHorizontal(row, way == Way::FromReturn ? 0 : column_, column, out);
+    appendHorizontal(row, relative ? column_ : 0, column, out);
   }
   positionKnown_ = true;
   columnKnown_ = true;
@@ -253,11 +272,177 @@ void VtRenderer::appendGlyph(std::uint8_t code, std::string& out) {
   out += glyph.bytes;
 }
 
+void VtRenderer::collectRuns(const ScreenCells& cells) {
+  runs_.clear();
+  const int rows = visibleRows();
+  const int columns = visibleColumns();
+  for (int r = 0; r < ScreenRows; ++r) {
+    const auto& want = cells[static_cast<std::size_t>(r)];
+    auto& have = shown_[static_cast<std::size_t>(r)];
+    if (!repaintAll_ && std::memcmp(want.data(), have.data(), sizeof want) == 0) continue;
+    for (int c = 0; c < ScreenColumns; ++c) {
+      const Cell& cell = want[static_cast<std::size_t>(c)];
+      Cell& old = have[static_cast<std::size_t>(c)];
+      if (!repaintAll_ && old == cell) continue;
+      if (r >= rows || c >= columns) {
+        old = cell;
+        continue;
+      }
+      if (!runs_.empty() && runs_.back().row == r && runs_.back().to == c) {
+        ++runs_.back().to;
+      } else {
+        runs_.push_back(Run{r, c, c + 1});
+      }
+    }
+  }
+}
+
+void VtRenderer::drawRuns(const Frame& frame, std::string& out) {
+  const ScreenCells& cells = *frame.cells;
+  currentCells_ = &cells;
+  const int n = static_cast<int>(runs_.size());
+  // Screen order unless another order of the runs is cheaper in moves and
+  // colour changes (what the runs write themselves is the same in every
+  // order): for few runs, every order is tried, by dynamic programming over
+  // the runs written so far and the last one.
+  constexpr int MaxOrdered = 8;
+  std::array<int, MaxOrdered> order{};
+  for (int i = 0; i < std::min(n, MaxOrdered); ++i) order[static_cast<std::size_t>(i)] = i;
+  const bool ordered = n >= 2 && n <= MaxOrdered && !repaintAll_;
+  if (ordered) {
+    const bool placeCursor = frame.cursorShape != CursorShape::Hidden;
+    const int endRow = std::clamp(frame.cursorRow, 1, visibleRows()) - 1;
+    const int endColumn = std::clamp(frame.cursorColumn, 1, visibleColumns()) - 1;
+    std::string scratch;
+    auto colourLength = [&](const Place& from, const Run& to) {
+      const Cell& first = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
+      const pc::SgrColours want{first.fore & 15, first.back & 7, first.blink};
+      scratch.clear();
+      pc::appendColourChange(scratch, from.coloursKnown ? &from.colours : nullptr, want, options_.trueColor);
+      return static_cast<int>(scratch.size());
+    };
+    std::array<std::array<int, MaxOrdered>, MaxOrdered> step{};
+    std::array<int, MaxOrdered> first{};
+    std::array<int, MaxOrdered> last{};
+    const Place now = place();
+    for (int b = 0; b < n; ++b) {
+      const Run& run = runs_[static_cast<std::size_t>(b)];
+      first[static_cast<std::size_t>(b)] = moveLength(now, run.row, run.from) + colourLength(now, run);
+      const Place end = placeAfter(run.row, run.to - 1);
+      last[static_cast<std::size_t>(b)] = placeCursor ? moveLength(end, endRow, endColumn) : 0;
+      for (int a = 0; a < n; ++a) {
+        const Run& before = runs_[static_cast<std::size_t>(a)];
+        const Place from = placeAfter(before.row, before.to - 1);
+        step[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+            a == b ? 0 : moveLength(from, run.row, run.from) + colourLength(from, run);
+      }
+    }
+    constexpr int Infinite = 1 << 28;
+    std::array<std::array<int, MaxOrdered>, 1 << MaxOrdered> cost;
+    std::array<std::array<std::int8_t, MaxOrdered>, 1 << MaxOrdered> previous;
+    const int all = (1 << n) - 1;
+    for (int mask = 1; mask <= all; ++mask) cost[static_cast<std::size_t>(mask)].fill(Infinite);
+    for (int b = 0; b < n; ++b) cost[static_cast<std::size_t>(1 << b)][static_cast<std::size_t>(b)] = first[static_cast<std::size_t>(b)];
+    for (int mask = 1; mask <= all; ++mask) {
+      for (int a = 0; a < n; ++a) {
+        const int here = cost[static_cast<std::size_t>(mask)][static_cast<std::size_t>(a)];
+        if (here >= Infinite) continue;
+        for (int b = 0; b < n; ++b) {
+          if (mask & (1 << b)) continue;
+          const int next = mask | (1 << b);
+          const int total = here + step[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+          if (total < cost[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)]) {
+            cost[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)] = total;
+            previous[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)] = static_cast<std::int8_t>(a);
+          }
+        }
+      }
+    }
+    int screenOrder = first[0] + last[static_cast<std::size_t>(n - 1)];
+    for (int i = 1; i < n; ++i) screenOrder += step[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(i)];
+    int best = screenOrder;
+    int end = -1;
+    for (int a = 0; a < n; ++a) {
+      const int total = cost[static_cast<std::size_t>(all)][static_cast<std::size_t>(a)] + last[static_cast<std::size_t>(a)];
+      if (total < best) {
+        best = total;
+        end = a;
+      }
+    }
+    if (end >= 0) {
+      for (int i = n - 1, mask = all; i >= 0; --i) {
+        order[static_cast<std::size_t>(i)] = end;
+        const int before = previous[static_cast<std::size_t>(mask)][static_cast<std::size_t>(end)];
+        mask &= ~(1 << end);
+        end = before;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const Run& run = runs_[static_cast<std::size_t>(ordered ? order[static_cast<std::size_t>(i)] : i)];
+    auto& have = shown_[static_cast<std::size_t>(run.row)];
+    moveTo(run.row, run.from, out);
+    for (int c = run.from; c < run.to; ++c) {
+      const Cell& cell = cells[static_cast<std::size_t>(run.row)][static_cast<std::size_t>(c)];
+      have[static_cast<std::size_t>(c)] = cell;
+      setAttributes(cell, out);
+      appendGlyph(cell.ch, out);
+    }
+    // With auto-wrap off the cursor sticks at the last column, but not
+    // every terminal agrees where: only the row is sure from there.
+    if (run.to >= columns_) {
+      columnKnown_ = false;
+    } else {
+      column_ = run.to;
+    }
+  }
+  currentCells_ = nullptr;
+}
+
 void VtRenderer::render(const Frame& frame, std::string& out) {
   if (tooSmall()) {
     renderNotice(frame, out);
     return;
   }
+  if (!(frame.cleared && frame.cells && options_.eraseFillsColour)) {
+    renderFrame(frame, nullptr, out);
+    return;
+  }
+  // A cleared screen: an erase in the blank's colours, or in those of the
+  // frame's most common blank, or none at all (drawn over what the
+  // terminal shows): whichever sends the fewest bytes.
+  std::array<int, 256> blanks{};
+  for (const auto& row : *frame.cells) {
+    for (const Cell& c : row) {
+      if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 8 + (c.back & 7))];
+    }
+  }
+  const auto most = static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  const Cell common{32, static_cast<std::uint8_t>(most / 8), static_cast<std::uint8_t>(most % 8), false};
+  const Cell cleared{32, static_cast<std::uint8_t>(frame.clearedTo.fore & 15),
+                     static_cast<std::uint8_t>(frame.clearedTo.back & 7), frame.clearedTo.blink};
+  const Cell* choices[] = {&cleared, &common, nullptr};
+  std::string best;
+  std::string trial;
+  VtRenderer chosen = *this;
+  bool first = true;
+  for (const Cell* erase : choices) {
+    if (erase == &common && common == cleared) continue;
+    if (!erase && repaintAll_) continue;
+    VtRenderer attempt = *this;
+    trial.clear();
+    attempt.renderFrame(frame, erase, trial);
+    if (first || trial.size() < best.size()) {
+      best.swap(trial);
+      chosen = std::move(attempt);
+      first = false;
+    }
+  }
+  *this = std::move(chosen);
+  out += best;
+}
+
+void VtRenderer::renderFrame(const Frame& frame, const Cell* erase, std::string& out) {
   const int rows = visibleRows();
   const int columns = visibleColumns();
   // The frame's bytes start here; the cursor is hidden in front of them
@@ -266,16 +451,14 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   bool drew = false;
   moved_ = false;
 
-  // A cleared screen goes out as one erase in the blank's colours; the diff
-  // below then draws only what stands on it.
-  if (frame.cleared && frame.cells && options_.eraseFillsColour) {
+  // A cleared screen goes out as one erase; the diff below then draws only
+  // what stands on it.
+  if (erase) {
     drew = true;
     moved_ = true;
-    setAttributes(frame.clearedTo, out);
+    setAttributes(*erase, out);
     out += "\x1b[2J";
-    Cell blank = frame.clearedTo;
-    blank.ch = 32;
-    for (auto& row : shown_) row.fill(blank);
+    for (auto& row : shown_) row.fill(*erase);
     repaintAll_ = false;
     // The erase also reached the area around the screen, in these colours.
     clearOutside_ = true;
@@ -300,30 +483,9 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   clearOutside_ = false;
 
   if (frame.cells) {
-    const ScreenCells& cells = *frame.cells;
-    for (int r = 0; r < ScreenRows; ++r) {
-      const auto& want = cells[static_cast<std::size_t>(r)];
-      auto& have = shown_[static_cast<std::size_t>(r)];
-      if (!repaintAll_ && std::memcmp(want.data(), have.data(), sizeof want) == 0) continue;
-      for (int c = 0; c < ScreenColumns; ++c) {
-        const Cell& cell = want[static_cast<std::size_t>(c)];
-        Cell& old = have[static_cast<std::size_t>(c)];
-        if (!repaintAll_ && old == cell) continue;
-        old = cell;
-        if (r >= rows || c >= columns) continue;
-        drew = true;
-        moveTo(r, c, out);
-        setAttributes(cell, out);
-        appendGlyph(cell.ch, out);
-        // With auto-wrap off the cursor sticks at the last column, but not
-        // every terminal agrees where: only the row is sure from there.
-        if (c + 1 >= columns_) {
-          columnKnown_ = false;
-        } else {
-          column_ = c + 1;
-        }
-      }
-    }
+    collectRuns(*frame.cells);
+    if (!runs_.empty()) drew = true;
+    drawRuns(frame, out);
     repaintAll_ = false;
   }
 
@@ -331,13 +493,22 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   frameColumn_ = frame.cursorColumn;
   frameShape_ = frame.cursorShape;
   const auto hideFirst = [&] {
+    hideOwed_ = false;
     if (visibility_ == Visibility::Hidden) return;
     out.insert(start, "\x1b[?25l");
     visibility_ = Visibility::Hidden;
   };
   if (frame.cursorShape == CursorShape::Hidden) {
-    hideFirst();
+    // Hidden without drawing: the next frame may well show the cursor
+    // where it stands (line entry hides it while it looks for more keys),
+    // so the hide waits until the program does.
+    if (drew || visibility_ != Visibility::Visible) {
+      hideFirst();
+    } else {
+      hideOwed_ = true;
+    }
   } else {
+    hideOwed_ = false;
     const int style = frame.cursorShape == CursorShape::Underline ? 4 : 2;
     if (style != style_) {
       appendStyle(style, out);
@@ -353,6 +524,12 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
     }
   }
   if (frame.bells > 0) out.push_back('\a');
+}
+
+void VtRenderer::beforeWait(std::string& out) {
+  if (!hideOwed_) return;
+  hideOwed_ = false;
+  hideForDrawing(out);
 }
 
 void VtRenderer::repaint(std::string& out) {
@@ -387,6 +564,7 @@ void VtRenderer::restore(int row, int column, std::string& out) {
   columnKnown_ = true;
   style_ = OwnStyle;
   visibility_ = Visibility::Visible;
+  hideOwed_ = false;
   characterSet_ = CharacterSet::Text;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "terminal/charset.h"
 #include "pc/sgr.h"
@@ -54,6 +55,10 @@ class VtRenderer {
   void render(const Frame& frame, std::string& out);
   // Draws the last frame again in full.
   void repaint(std::string& out);
+  // The program is about to wait: sends what the last frames put off (a
+  // cursor hidden by a frame that drew nothing, which the next frame may
+  // show again where it stands).
+  void beforeWait(std::string& out);
 
   // Appends the bytes that hand the terminal back: default colours, the
   // cursor visible in its own shape at (row, column), auto-wrap on.
@@ -77,17 +82,38 @@ class VtRenderer {
   void renderNotice(const Frame& frame, std::string& out);
 
   void hideForDrawing(std::string& out);
-  // Takes the cursor to (row, column) the cheapest way it knows.
+  // Where the cursor stands and which colours are set, known or not.
+  struct Place {
+    bool known = false;
+    bool columnKnown = false;
+    int row = 0;
+    int column = 0;
+    bool coloursKnown = false;
+    pc::SgrColours colours;
+  };
+  Place place() const;
+  // The place after writing the cell at (row, column).
+  Place placeAfter(int row, int column) const;
+  // The cheapest way from a place to (row, column) that the renderer knows,
+  // and its length.
+  int moveLength(const Place& from, int row, int column) const;
   void moveTo(int row, int column, std::string& out);
   // Bytes of writing again the cells of the row from column `from` up to
-  // `to` (not included) as they stand, in the current colours; -1 when one
+  // `to` (not included) as they stand, in the place's colours; -1 when one
   // of them would need other colours or another character set.
-  int rewriteLength(int row, int from, int to) const;
-  void appendRewrite(int row, int from, int to, std::string& out);
-  // The shortest way across the row from column `from` to `to`: its length,
-  // and with out, its bytes.
-  int horizontalLength(int row, int from, int to) const;
+  int rewriteLength(const Place& at, int row, int from, int to) const;
+  // The shortest way across the row from column `from` to `to`.
+  int horizontalLength(const Place& at, int row, int from, int to) const;
   void appendHorizontal(int row, int from, int to, std::string& out);
+  // The changed cells of the frame as runs along the rows; cells outside a
+  // smaller terminal are taken as shown at once.
+  void collectRuns(const ScreenCells& cells);
+  // Writes the runs in the order that costs the fewest bytes, for frames
+  // of few runs; in screen order otherwise.
+  void drawRuns(const Frame& frame, std::string& out);
+  // One frame, with the cleared screen sent as an erase in the colours of
+  // `erase` or, without one, drawn over what the terminal shows.
+  void renderFrame(const Frame& frame, const Cell* erase, std::string& out);
   void setAttributes(const Cell& cell, std::string& out);
   void appendStyle(int style, std::string& out) const;
   void appendGlyph(std::uint8_t code, std::string& out);
@@ -112,6 +138,14 @@ class VtRenderer {
   int column_ = 0;
   // The frame moved the cursor other than by writing glyphs.
   bool moved_ = false;
+  // A frame hid the cursor without drawing: sent before the next wait.
+  bool hideOwed_ = false;
+  struct Run {
+    int row, from, to;  // columns from..to-1
+  };
+  std::vector<Run> runs_;
+  // The frame being drawn, while its runs are.
+  const ScreenCells* currentCells_ = nullptr;
   // The terminal's current colours when known.
   bool attributesKnown_ = false;
   pc::SgrColours colours_;

@@ -248,8 +248,21 @@ TEST(VtRenderer, CursorIsHiddenWhileDrawingAndShownAgainAfter) {
   EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 11)), "\x1b[?25l87\b\x1b[?25h");
   // Shape change keeps it visible; hiding it is one sequence.
   EXPECT_EQ(render(r, frameOf(cells, CursorShape::HalfBlock, 2, 11)), "\x1b[2 q");
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 11)), "\x1b[?25l");
+  // Hidden by a frame that draws nothing: put off until the program waits,
+  // as the next frame may show it where it stands.
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 11)), "");
+  std::string owed;
+  r.beforeWait(owed);
+  EXPECT_EQ(owed, "\x1b[?25l");
+  owed.clear();
+  r.beforeWait(owed);
+  EXPECT_EQ(owed, "");
   EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 5, 5)), "");
+  // Shown again before the wait: nothing was owed.
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 11)), "\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 11)), "");
+  cells[1][10].ch = '9';
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 12)), "9");
 }
 
 TEST(VtRenderer, BellsRingOncePerFrame) {
@@ -491,6 +504,7 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
       const auto shape = static_cast<CursorShape>(random() % 3);
       Frame f = frameOf(cells, shape, 1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 81));
       r.render(f, out);
+      r.beforeWait(out);
       screen.feed(out);
       out.clear();
       ASSERT_EQ(screen.outsideWrites, 0) << "step " << step;
