@@ -4,8 +4,9 @@
 // The session is the real program (greeting, width 70, height 15, cursor
 // moves, then painting), run on a terminal that keeps every frame. Each
 // frame is rendered as the editor renders it; the byte stream goes into
-// libvterm. For every frame the search then looks for the shortest bytes
-// that take the terminal, as that stream left it, to the frame: absolute
+// libvterm. For every key the search then looks for the shortest bytes that
+// take the terminal, as that stream left it before the key, to the key's
+// last frame: absolute
 // positions (parameters of 1 left out), relative moves (CUU, CUD, CUF, CUB),
 // CR, LF and BS, writing cells again that already show what they must,
 // every choice of colour change, the erase the renderer may use after a
@@ -17,10 +18,11 @@
 // same stream, then the result) and checked cell by cell.
 //
 // BM_FewestBytes prints the table of bench/README.md; its counters give the
-// ratio of each step for xterm-256color.
+// ratio of each step for xterm-256color. IRCPAINT_SHOW_STEP=n (the row of
+// the table, from 0) also prints both byte strings of each key of that step
+// on standard error.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <array>
@@ -33,11 +35,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_editor.h"
 #include "core/editor.h"
 #include "pc/cp437.h"
 #include "pc/pc_keys.h"
 #include "pc/sgr.h"
 #include "process/process.h"
+#include "terminal/libvterm_screen.h"
 #include "terminal/vt_render.h"
 
 namespace {
@@ -51,43 +55,13 @@ using terminal::ScreenRows;
 
 // ---------------------------------------------------------------- session
 
-struct CapturedFrame {
-  ScreenCells cells;
-  int cursorRow = 1;
-  int cursorColumn = 1;
-  CursorShape cursorShape = CursorShape::Hidden;
-  int bells = 0;
-  bool cleared = false;
-  Cell clearedTo{};
-
-  terminal::Frame frame() const {
-    terminal::Frame f;
-    f.cells = &cells;
-    f.cursorRow = cursorRow;
-    f.cursorColumn = cursorColumn;
-    f.cursorShape = cursorShape;
-    f.bells = bells;
-    f.cleared = cleared;
-    f.clearedTo = clearedTo;
-    return f;
-  }
-};
+using bench_support::CapturedFrame;
 
 // Frames filed under the key they answer (index 0: before the first key).
 class CapturingTerminal : public terminal::Terminal {
  public:
   explicit CapturingTerminal(std::deque<terminal::Key> keys) : frames(1), keys_(std::move(keys)) {}
-  void present(const terminal::Frame& f) override {
-    CapturedFrame c;
-    c.cells = *f.cells;
-    c.cursorRow = f.cursorRow;
-    c.cursorColumn = f.cursorColumn;
-    c.cursorShape = f.cursorShape;
-    c.bells = f.bells;
-    c.cleared = f.cleared;
-    c.clearedTo = f.clearedTo;
-    frames.back().push_back(c);
-  }
+  void present(const terminal::Frame& f) override { frames.back().push_back(CapturedFrame::of(f)); }
   // One key at a time, so that each key has a frame of its own.
   std::optional<terminal::Key> takeKey(bool) override {
     if (keys_.empty()) throw terminal::TerminalGone{true};
@@ -163,22 +137,13 @@ const Session& session() {
 
 // -------------------------------------------------------- the terminal
 
-// libvterm, fed with bytes; what it shows as PC cells.
+// libvterm, fed with bytes, and every byte it was fed.
 class Shown {
  public:
-  Shown() {
-    vt_ = vterm_new(ScreenRows, ScreenColumns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Shown() { vterm_free(vt_); }
-  Shown(const Shown&) = delete;
-  Shown& operator=(const Shown&) = delete;
+  using Seen = testing_support::LibvtermScreen::Seen;
 
   void feed(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
+    screen_.feed(bytes);
     history_ += bytes;
   }
   // A second terminal that has seen the same bytes.
@@ -187,34 +152,13 @@ class Shown {
     c->feed(history_);
     return c;
   }
-
-  struct Seen {
-    char32_t glyph;
-    int fore, back;  // -1: default
-    bool blink;
-  };
-  Seen at(int row, int column) const {
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
-    return Seen{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]), pcOf(c.fg), pcOf(c.bg), c.attrs.blink != 0};
-  }
-  void cursor(int& row, int& column) const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    row = pos.row;
-    column = pos.col;
-  }
+  Seen at(int row, int column) const { return screen_.at(row, column); }
+  void cursor(int& row, int& column) const { screen_.cursor(row, column); }
   // The pen as an index (fore * 16 + back * 2 + blink), -1 when default.
   int pen() const {
-    VTermState* state = vterm_obtain_state(vt_);
-    VTermValue fore{}, back{}, blink{};
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fore);
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &back);
-    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
-    const int f = pcOf(fore.color);
-    const int b = pcOf(back.color);
-    if (f < 0 || b < 0 || b > 7) return -1;
-    return f * 16 + b * 2 + (blink.boolean ? 1 : 0);
+    const Seen p = screen_.pen();
+    if (p.fore < 0 || p.back < 0 || p.back > 7) return -1;
+    return p.fore * 16 + p.back * 2 + (p.blink ? 1 : 0);
   }
   // Cursor visibility and style as the stream last set them.
   bool cursorVisible() const {
@@ -229,14 +173,7 @@ class Shown {
   }
 
  private:
-  static int pcOf(const VTermColor& c) {
-    static const int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-    if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -2;
-    return ansiToPc[c.indexed.idx & 7] + (c.indexed.idx >= 8 ? 8 : 0);
-  }
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  testing_support::LibvtermScreen screen_{ScreenRows, ScreenColumns};
   std::string history_;
 };
 
@@ -761,7 +698,7 @@ std::vector<StepFigures> measure(const Kind& kind, bool search) {
     if (step >= 0) {
       figures[static_cast<std::size_t>(step)].sent += static_cast<double>(sent.size());
       if (!kind.options.trueColor) figures[static_cast<std::size_t>(step)].wrongSent += wrongCells(shown, target.cells);
-      if (search && std::getenv("FEWEST_DUMP") && std::atoi(std::getenv("FEWEST_DUMP")) == step)
+      if (search && std::getenv("IRCPAINT_SHOW_STEP") && std::atoi(std::getenv("IRCPAINT_SHOW_STEP")) == step)
         std::fprintf(stderr, "SENT %s\nFEWEST %s\n", sent.c_str(), fewestBytes.c_str());
     }
   }

@@ -4,12 +4,12 @@
 // is replayed in libvterm and in the strict test terminal, which also
 // refuses a relative move from the last column.
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <random>
 #include <string>
 
 #include "pc/cp437.h"
+#include "libvterm_screen.h"
 #include "terminal/vt_render.h"
 #include "vt_screen.h"
 
@@ -23,70 +23,24 @@ using ircpaint::terminal::VtOptions;
 using ircpaint::terminal::VtRenderer;
 using ircpaint::testing_support::VtScreen;
 
-// libvterm, raw output as the terminal gets it.
-class Libvterm {
- public:
-  Libvterm(int rows, int columns) : rows_(rows), columns_(columns) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Libvterm() { vterm_free(vt_); }
-  Libvterm(const Libvterm&) = delete;
-  Libvterm& operator=(const Libvterm&) = delete;
+using ircpaint::testing_support::LibvtermScreen;
 
-  void feed(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-
-  // The first cell (row, column from 1) that differs from the frame in
-  // glyph, foreground (blanks too), background or blink; empty when none.
-  std::string firstDifference(const ScreenCells& cells) const {
-    static const int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    auto pc = [](const VTermColor& c) {
-      if (!VTERM_COLOR_IS_INDEXED(&c)) {
-        static const int vga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                       {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                       {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-        for (int i = 0; i < 16; ++i)
-          if (c.rgb.red == vga[i][0] && c.rgb.green == vga[i][1] && c.rgb.blue == vga[i][2]) return i;
-        return -2;
-      }
-      if (c.indexed.idx > 15) return -2;
-      return ansiToPc[c.indexed.idx & 7] + (c.indexed.idx >= 8 ? 8 : 0);
-    };
-    for (int r = 0; r < std::min(rows_, ircpaint::terminal::ScreenRows); ++r) {
-      for (int c = 0; c < std::min(columns_, ircpaint::terminal::ScreenColumns); ++c) {
-        VTermScreenCell got{};
-        vterm_screen_get_cell(screen_, VTermPos{r, c}, &got);
-        const Cell& want = cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-        const char32_t glyph = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
-        const char32_t wanted = ircpaint::pc::cp437ShownCharacter(want.ch);
-        if (glyph != wanted || pc(got.fg) != (want.fore & 15) || pc(got.bg) != (want.back & 7) ||
-            (got.attrs.blink != 0) != want.blink) {
-          return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
-        }
+// The first cell (row, column from 1) that libvterm shows other than the
+// frame has it in glyph, foreground (blanks too), background or blink;
+// empty when none.
+std::string firstDifference(const LibvtermScreen& screen, const ScreenCells& cells) {
+  for (int r = 0; r < std::min(screen.rows(), ircpaint::terminal::ScreenRows); ++r) {
+    for (int c = 0; c < std::min(screen.columns(), ircpaint::terminal::ScreenColumns); ++c) {
+      const LibvtermScreen::Seen got = screen.at(r, c);
+      const Cell& want = cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (got.glyph != ircpaint::pc::cp437ShownCharacter(want.ch) || got.fore != (want.fore & 15) ||
+          got.back != (want.back & 7) || got.blink != want.blink) {
+        return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
       }
     }
-    return "";
   }
-
-  void cursor(int& row, int& column) const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    row = pos.row + 1;
-    column = pos.col + 1;
-  }
-
- private:
-  int rows_;
-  int columns_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-};
+  return "";
+}
 
 Frame frameOf(const ScreenCells& cells, CursorShape shape, int row, int column) {
   Frame f;
@@ -217,13 +171,19 @@ std::vector<Kind> kinds() {
           {"xterm-256color 30x100", xterm, 30, 100}};
 }
 
-// Draws the screen with the cursor shown at the start, then the changes.
+// A renderer set up for drawing, and two terminals that get its bytes.
 struct Replay {
   Kind kind;
   VtRenderer renderer;
-  Libvterm libvterm;
+  LibvtermScreen libvterm;
   VtScreen strict;
-  Replay(const Kind& k) : kind(k), renderer(k.options, k.rows, k.columns), libvterm(k.rows, k.columns), strict(k.rows, k.columns) {}
+  explicit Replay(const Kind& k)
+      : kind(k), renderer(k.options, k.rows, k.columns), libvterm(k.rows, k.columns), strict(k.rows, k.columns) {
+    std::string setup;
+    renderer.start(setup);
+    libvterm.feed(setup);
+    strict.feed(setup);
+  }
 
   std::string show(const Frame& f) {
     std::string out;
@@ -235,14 +195,14 @@ struct Replay {
   }
 
   void expectShows(const Frame& f) {
-    ASSERT_EQ(libvterm.firstDifference(*f.cells), "") << "libvterm";
+    ASSERT_EQ(firstDifference(libvterm, *f.cells), "") << "libvterm";
     ASSERT_TRUE(strict.unknown.empty()) << strict.unknown.front();
     ASSERT_EQ(strict.outsideWrites, 0);
     if (f.cursorShape != CursorShape::Hidden) {
       int row = 0, column = 0;
       libvterm.cursor(row, column);
-      EXPECT_EQ(row, f.cursorRow);
-      EXPECT_EQ(column, std::min(f.cursorColumn, 80));
+      EXPECT_EQ(row + 1, f.cursorRow);
+      EXPECT_EQ(column + 1, std::min(f.cursorColumn, 80));
       EXPECT_EQ(strict.cursorRow, f.cursorRow);
       EXPECT_EQ(strict.cursorColumn, std::min(f.cursorColumn, 80));
     }
@@ -255,10 +215,6 @@ TEST(VtMoves, EveryCheaperWayShowsTheFrameExactly) {
     for (const Case& c : cases()) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
       Replay replay(kind);
-      std::string setup;
-      replay.renderer.start(setup);
-      replay.libvterm.feed(setup);
-      replay.strict.feed(setup);
       ScreenCells cells = editorLike();
       const Frame before = frameOf(cells, CursorShape::Underline, c.startRow, c.startColumn);
       replay.show(before);
@@ -310,10 +266,6 @@ TEST(VtMoves, AfterAClearOnlyWhatTheClearDidNotDraw) {
       for (bool fromOther : {false, true}) {
         SCOPED_TRACE(std::string(kind.name) + ": " + s.name + (fromOther ? " after another screen" : " twice"));
         Replay replay(kind);
-        std::string setup;
-        replay.renderer.start(setup);
-        replay.libvterm.feed(setup);
-        replay.strict.feed(setup);
         ScreenCells first = fromOther ? editorLike() : s.cells;
         replay.show(frameOf(first, CursorShape::Underline, 3, 3));
         Frame f = frameOf(s.cells, s.shape, s.row, s.column);
@@ -339,10 +291,6 @@ TEST(VtMoves, ScatteredChangesInAnyOrderKeepTheTerminalExact) {
     SCOPED_TRACE(kind.name);
     std::mt19937 random(2024);
     Replay replay(kind);
-    std::string setup;
-    replay.renderer.start(setup);
-    replay.libvterm.feed(setup);
-    replay.strict.feed(setup);
     ScreenCells cells = editorLike();
     for (int step = 0; step < 400; ++step) {
       bool cleared = random() % 25 == 0;
