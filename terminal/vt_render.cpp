@@ -297,89 +297,80 @@ void VtRenderer::collectRuns(const ScreenCells& cells) {
   }
 }
 
-void VtRenderer::drawRuns(const Frame& frame, std::string& out) {
+// Screen order unless another order of the runs is cheaper in moves and
+// colour changes (what the runs write themselves is the same in every
+// order). Every order is tried, by dynamic programming over the runs
+// written so far and the last one (Held and Karp's way).
+bool VtRenderer::cheapestOrder(const Frame& frame, Order& order) const {
+  const std::size_t n = runs_.size();
+  if (n < 2 || n > MaxOrdered || repaintAll_) return false;
   const ScreenCells& cells = *frame.cells;
-  currentCells_ = &cells;
-  const int n = static_cast<int>(runs_.size());
-  // Screen order unless another order of the runs is cheaper in moves and
-  // colour changes (what the runs write themselves is the same in every
-  // order): for few runs, every order is tried, by dynamic programming over
-  // the runs written so far and the last one.
-  constexpr int MaxOrdered = 8;
-  std::array<int, MaxOrdered> order{};
-  for (int i = 0; i < std::min(n, MaxOrdered); ++i) order[static_cast<std::size_t>(i)] = i;
-  const bool ordered = n >= 2 && n <= MaxOrdered && !repaintAll_;
-  if (ordered) {
-    const bool placeCursor = frame.cursorShape != CursorShape::Hidden;
-    const int endRow = std::clamp(frame.cursorRow, 1, visibleRows()) - 1;
-    const int endColumn = std::clamp(frame.cursorColumn, 1, visibleColumns()) - 1;
-    std::string scratch;
-    auto colourLength = [&](const Place& from, const Run& to) {
-      const Cell& first = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
-      const pc::SgrColours want{first.fore & 15, first.back & 7, first.blink};
-      scratch.clear();
-      pc::appendColourChange(scratch, from.coloursKnown ? &from.colours : nullptr, want, options_.trueColor);
-      return static_cast<int>(scratch.size());
-    };
-    std::array<std::array<int, MaxOrdered>, MaxOrdered> step{};
-    std::array<int, MaxOrdered> first{};
-    std::array<int, MaxOrdered> last{};
-    const Place now = place();
-    for (int b = 0; b < n; ++b) {
-      const Run& run = runs_[static_cast<std::size_t>(b)];
-      first[static_cast<std::size_t>(b)] = moveLength(now, run.row, run.from) + colourLength(now, run);
-      const Place end = placeAfter(run.row, run.to - 1);
-      last[static_cast<std::size_t>(b)] = placeCursor ? moveLength(end, endRow, endColumn) : 0;
-      for (int a = 0; a < n; ++a) {
-        const Run& before = runs_[static_cast<std::size_t>(a)];
-        const Place from = placeAfter(before.row, before.to - 1);
-        step[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
-            a == b ? 0 : moveLength(from, run.row, run.from) + colourLength(from, run);
-      }
-    }
-    constexpr int Infinite = 1 << 28;
-    std::array<std::array<int, MaxOrdered>, 1 << MaxOrdered> cost;
-    std::array<std::array<std::int8_t, MaxOrdered>, 1 << MaxOrdered> previous;
-    const int all = (1 << n) - 1;
-    for (int mask = 1; mask <= all; ++mask) cost[static_cast<std::size_t>(mask)].fill(Infinite);
-    for (int b = 0; b < n; ++b) cost[static_cast<std::size_t>(1 << b)][static_cast<std::size_t>(b)] = first[static_cast<std::size_t>(b)];
-    for (int mask = 1; mask <= all; ++mask) {
-      for (int a = 0; a < n; ++a) {
-        const int here = cost[static_cast<std::size_t>(mask)][static_cast<std::size_t>(a)];
-        if (here >= Infinite) continue;
-        for (int b = 0; b < n; ++b) {
-          if (mask & (1 << b)) continue;
-          const int next = mask | (1 << b);
-          const int total = here + step[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
-          if (total < cost[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)]) {
-            cost[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)] = total;
-            previous[static_cast<std::size_t>(next)][static_cast<std::size_t>(b)] = static_cast<std::int8_t>(a);
-          }
-        }
-      }
-    }
-    int screenOrder = first[0] + last[static_cast<std::size_t>(n - 1)];
-    for (int i = 1; i < n; ++i) screenOrder += step[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(i)];
-    int best = screenOrder;
-    int end = -1;
-    for (int a = 0; a < n; ++a) {
-      const int total = cost[static_cast<std::size_t>(all)][static_cast<std::size_t>(a)] + last[static_cast<std::size_t>(a)];
-      if (total < best) {
-        best = total;
-        end = a;
-      }
-    }
-    if (end >= 0) {
-      for (int i = n - 1, mask = all; i >= 0; --i) {
-        order[static_cast<std::size_t>(i)] = end;
-        const int before = previous[static_cast<std::size_t>(mask)][static_cast<std::size_t>(end)];
-        mask &= ~(1 << end);
-        end = before;
+  const bool placeCursor = frame.cursorShape != CursorShape::Hidden;
+  const int endRow = std::clamp(frame.cursorRow, 1, visibleRows()) - 1;
+  const int endColumn = std::clamp(frame.cursorColumn, 1, visibleColumns()) - 1;
+  std::string scratch;
+  // From a place to the start of a run, in its first cell's colours.
+  auto reach = [&](const Place& from, const Run& to) {
+    const Cell& cell = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
+    scratch.clear();
+    pc::appendColourChange(scratch, from.coloursKnown ? &from.colours : nullptr,
+                           pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink}, options_.trueColor);
+    return moveLength(from, to.row, to.from) + static_cast<int>(scratch.size());
+  };
+  std::array<std::array<int, MaxOrdered>, MaxOrdered> step{};
+  std::array<int, MaxOrdered> first{};
+  std::array<int, MaxOrdered> last{};
+  for (std::size_t b = 0; b < n; ++b) {
+    first[b] = reach(place(), runs_[b]);
+    const Place end = placeAfter(runs_[b].row, runs_[b].to - 1);
+    last[b] = placeCursor ? moveLength(end, endRow, endColumn) : 0;
+    for (std::size_t a = 0; a < n; ++a) step[b][a] = a == b ? 0 : reach(end, runs_[a]);
+  }
+  constexpr int Infinite = 1 << 28;
+  constexpr std::size_t States = std::size_t{1} << MaxOrdered;
+  std::array<std::array<int, MaxOrdered>, States> cost{};
+  std::array<std::array<std::size_t, MaxOrdered>, States> previous{};
+  const std::size_t all = (std::size_t{1} << n) - 1;
+  for (std::size_t mask = 1; mask <= all; ++mask) cost[mask].fill(Infinite);
+  for (std::size_t b = 0; b < n; ++b) cost[std::size_t{1} << b][b] = first[b];
+  for (std::size_t mask = 1; mask <= all; ++mask) {
+    for (std::size_t a = 0; a < n; ++a) {
+      if (cost[mask][a] >= Infinite) continue;
+      for (std::size_t b = 0; b < n; ++b) {
+        const std::size_t next = mask | (std::size_t{1} << b);
+        if (next == mask || cost[mask][a] + step[a][b] >= cost[next][b]) continue;
+        cost[next][b] = cost[mask][a] + step[a][b];
+        previous[next][b] = a;
       }
     }
   }
-  for (int i = 0; i < n; ++i) {
-    const Run& run = runs_[static_cast<std::size_t>(ordered ? order[static_cast<std::size_t>(i)] : i)];
+  int best = first[0] + last[n - 1];
+  for (std::size_t i = 1; i < n; ++i) best += step[i - 1][i];
+  std::size_t end = n;
+  for (std::size_t a = 0; a < n; ++a) {
+    if (cost[all][a] + last[a] < best) {
+      best = cost[all][a] + last[a];
+      end = a;
+    }
+  }
+  // Ties keep the screen order.
+  if (end == n) return false;
+  for (std::size_t i = n, mask = all; i-- > 0;) {
+    order[i] = end;
+    const std::size_t before = previous[mask][end];
+    mask &= ~(std::size_t{1} << end);
+    end = before;
+  }
+  return true;
+}
+
+void VtRenderer::drawRuns(const Frame& frame, std::string& out) {
+  const ScreenCells& cells = *frame.cells;
+  currentCells_ = &cells;
+  Order order{};
+  const bool ordered = cheapestOrder(frame, order);
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[ordered ? order[i] : i];
     auto& have = shown_[static_cast<std::size_t>(run.row)];
     moveTo(run.row, run.from, out);
     for (int c = run.from; c < run.to; ++c) {

@@ -2,6 +2,8 @@
 // what differs from what the terminal already shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,6 +112,9 @@ class VtRenderer {
   void collectRuns(const ScreenCells& cells);
   // Writes the runs in the order that costs the fewest bytes, for frames
   // of few runs; in screen order otherwise.
+  static constexpr std::size_t MaxOrdered = 8;
+  using Order = std::array<std::size_t, MaxOrdered>;
+  bool cheapestOrder(const Frame& frame, Order& order) const;
   void drawRuns(const Frame& frame, std::string& out);
   // One frame, with the cleared screen sent as an erase in the colours of
   // `erase` or, without one, drawn over what the terminal shows.
