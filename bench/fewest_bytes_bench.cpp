@@ -22,14 +22,12 @@
 // the table, from 0) also prints both byte strings of each key of that step
 // on standard error.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -41,6 +39,7 @@
 #include "pc/pc_keys.h"
 #include "pc/sgr.h"
 #include "process/process.h"
+#include "support/program_run.h"
 #include "terminal/libvterm_screen.h"
 #include "terminal/vt_render.h"
 
@@ -106,17 +105,13 @@ const Session& session() {
     std::deque<terminal::Key> queue;
     for (char c : keys) queue.push_back(keyOf(c));
     CapturingTerminal capture(queue);
-    char folder[] = "/tmp/ircpaint-fewest-XXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    std::filesystem::create_directory(std::filesystem::path(folder) / "mirc");
-    process::Process p;
-    p.terminal = &capture;
-    p.driveRoot = folder;
-    p.writeStdout = [](std::string_view) {};
-    p.writeStderr = [](std::string_view) {};
-    process::install(p);
-    runProgram();
-    std::filesystem::remove_all(folder);
+    {
+      testing_support::ProgramRun run;  // a temporary drive C:, the streams kept
+      run.install();
+      process::current().terminal = &capture;
+      runProgram();
+      process::current().terminal = nullptr;
+    }
 
     Session out;
     out.frames = capture.frames;
