@@ -18,8 +18,8 @@ namespace ircpaint {
 
 namespace {
 
-constexpr int KeptDigits = 18;
-constexpr int MaxExponent = 32767;
+constexpr int KeptDigits = NumberKeptDigits;
+constexpr int MaxExponent = NumberMaxExponent;
 constexpr int MinPower = -346;
 constexpr int MaxPower = 314;
 
@@ -310,6 +310,7 @@ struct Radix {
   std::uint32_t bits = 0;
   std::size_t end = 0;
 };
+static_assert(sizeof(Radix::bits) * 8 == NumberRadixBits);
 
 Radix scanRadix(std::string_view text, std::size_t i) {
   Radix r;

@@ -8,6 +8,18 @@
 
 namespace ircpaint {
 
+// The limits of the number syntax, which also say how much of a long
+// number's text can still change its value.
+// Significant digits a decimal number keeps; the rest only count.
+constexpr int NumberKeptDigits = 18;
+// The largest exponent; also as far as the digits past the kept ones (each
+// raises the power by one) and the zeros after the point (each lowers it by
+// one) move the power.
+constexpr int NumberMaxExponent = 32767;
+// The bits of a hexadecimal or octal number: digits past them push the
+// oldest ones out.
+constexpr int NumberRadixBits = 32;
+
 enum class NumberTarget { SingleReal, Integer16 };
 
 enum class NumberRefusal { None, Overflow, TypeMismatch };

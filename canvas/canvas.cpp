@@ -17,7 +17,7 @@ std::int16_t brushChar;
 
 void setNewArtBrush() {
   brushDown = 0;
-  brushMode = 3;
+  brushMode = NormalMode;
   brushFore = BlankFore;
   brushBack = BlankBack;
   brushChar = BlankChar;
@@ -36,14 +36,14 @@ void ClearArt() {
 }
 
 void ApplyBrush() {
-  if (brushMode == 1) {
+  if (brushMode == ColorOnlyMode) {
     canvas.fore(brushX, brushY) = brushFore;
     canvas.back(brushX, brushY) = brushBack;
   }
-  if (brushMode == 2) {
+  if (brushMode == CharOnlyMode) {
     canvas.chr(brushX, brushY) = brushChar;
   }
-  if (brushMode == 3) {
+  if (brushMode == NormalMode) {
     canvas.fore(brushX, brushY) = brushFore;
     canvas.back(brushX, brushY) = brushBack;
     canvas.chr(brushX, brushY) = brushChar;

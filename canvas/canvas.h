@@ -33,13 +33,18 @@ extern std::int16_t brushFore;
 extern std::int16_t brushBack;
 extern std::int16_t brushChar;
 
+// The paint modes (brushMode): what painting writes into the cell.
+constexpr std::int16_t ColorOnlyMode = 1;  // fore and back; the char stays
+constexpr std::int16_t CharOnlyMode = 2;   // the char; both colours stay
+constexpr std::int16_t NormalMode = 3;     // fore, back and char
+
 // The blank cell: a space in black on bright white.
 constexpr std::int16_t BlankFore = 0;
 constexpr std::int16_t BlankBack = 15;
 constexpr std::int16_t BlankChar = 32;
 
-// The brush of a new art: cursor on the top-left cell, pen up, mode 3, a
-// brush that paints blank cells.
+// The brush of a new art: cursor on the top-left cell, pen up, NormalMode,
+// a brush that paints blank cells.
 void setNewArtBrush();
 // Every cell of the current art becomes the blank cell.
 void ClearArt();

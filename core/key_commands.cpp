@@ -46,7 +46,7 @@ void HandleKey(Text keyText) {
     const Text typed = AskBrushChar();
     if (!typed.empty()) brushChar = static_cast<unsigned char>(typed[0]);
   }
-  if (keyText == "a") brushMode = StepWrap(brushMode, 3, 1, +1);
+  if (keyText == "a") brushMode = StepWrap(brushMode, NormalMode, ColorOnlyMode, +1);
   if (keyText == "!") SaveArt(AskFileName("mrc", "Saving"));
   if (keyText == "z") brushDown = TogglePen(brushDown);
   if (keyText == "@") LoadArt(AskFileName("mrc", "Loading"));

@@ -71,7 +71,7 @@ void resetProgramState() {
   resetRescue();
   abandonFile();
   hostfs::hostFaults().reset();
-  resetStop();
+  resetStop();  // and installs it as the stop every layer below reaches
   quitRequested = 0;
   lostTerminal = false;
   startConsole();

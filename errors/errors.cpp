@@ -2,12 +2,21 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ircpaint {
 
 namespace {
 
 constexpr std::string_view ModuleName = "IRCPAINT";
+
+StopHandler stopHandler = nullptr;
+
+[[noreturn]] void requestStop(const StopRequest& request) {
+  if (stopHandler) stopHandler(request);
+  // A handler that returns, or none at all, leaves nothing to go back to.
+  std::abort();
+}
 
 // The first group of the address names the subsystem of the failing site.
 struct SiteArea {
@@ -63,5 +72,13 @@ std::string reportLine(ErrorCode code, const SourceSite& site) {
   line += address;
   return line;
 }
+
+void stopWithError(ErrorCode code, SourceSite site) {
+  requestStop({StopRequest::Kind::Error, code, site});
+}
+
+void stopOnBreak() { requestStop({StopRequest::Kind::Break, ErrorCode::IllegalFunctionCall, {}}); }
+
+void installStopHandler(StopHandler handler) { stopHandler = handler; }
 
 }  // namespace ircpaint

@@ -1,7 +1,8 @@
-// The error codes, their messages and the report line of an error: the
-// bottom of the program, below everything that can fail. The stop itself
-// (the close of the open file, the rescue, the report on the console) is
-// built above every layer that calls it.
+// The error codes, their messages, the report line of an error, and the way
+// down to the stop: the bottom of the program, below everything that can
+// fail. The stop's work itself (the close of the open file, the rescue, the
+// report on the console) is built above every layer that calls it and
+// reaches them through one hook (StopHandler) installed at program start.
 #pragma once
 
 #include <cstdint>
@@ -69,13 +70,26 @@ struct SourceSite {
 std::string reportLine(ErrorCode code, const SourceSite& site);
 
 // Ends the program with the report of the error. Never returns: once the
-// stop's work is done it throws ProgramEnd to the top of the program. Its
-// work is built in stop/, the layer above everything that calls it.
+// stop's work is done it throws ProgramEnd to the top of the program.
 [[noreturn]] void stopWithError(ErrorCode code, SourceSite site = SourceSite::here());
 
 // The break key during line entry: "*Break*" after the typed text, then the
 // same close, prompt and end as stopWithError.
 [[noreturn]] void stopOnBreak();
+
+// What stopWithError and stopOnBreak hand to the stop.
+struct StopRequest {
+  enum class Kind { Error, Break };
+  Kind kind = Kind::Error;
+  ErrorCode code = ErrorCode::IllegalFunctionCall;  // an Error's code
+  SourceSite site;                                  // an Error's site
+};
+
+// The stop's work, which never returns (it throws ProgramEnd). stop/
+// installs it when the program starts (resetStop); a stop requested before
+// any is installed aborts the process, which is a fault of the program.
+using StopHandler = void (*)(const StopRequest& request);
+void installStopHandler(StopHandler handler);
 
 // The end of the program, thrown by the stop; only the top of the program
 // catches it.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/digits.h"
 #include "base/number_parser.h"
 
 namespace ircpaint {
@@ -11,14 +12,17 @@ namespace {
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-// The digits a decimal number keeps, and the most that a run of digits
-// which only counts (a power of ten per digit) can still change.
-constexpr int KeptDigits = 18;
-constexpr long CountedDigits = 32767;
-// The last digits of an "&H" or "&O" number that decide its 32 bits.
-constexpr std::size_t RadixWindow = 11;
-// An exponent is held at 32767: past six digits another changes nothing.
-constexpr int ExponentDigits = 6;
+// What the number rules still read of a long field, from their limits: the
+// digits a decimal number keeps, and the most that a run of digits which
+// only counts (a power of ten per digit) can still change.
+constexpr int KeptDigits = NumberKeptDigits;
+constexpr long CountedDigits = NumberMaxExponent;
+// The last digits of an "&H" or "&O" number that decide its bits: as many
+// as octal needs, which needs the most.
+constexpr std::size_t RadixWindow = (NumberRadixBits + 2) / 3;
+// An exponent is held at its largest: past one digit more than that has,
+// another changes nothing.
+constexpr int ExponentDigits = static_cast<int>(digitsOf(NumberMaxExponent).length) + 1;
 
 // A field of any length, held in what the number rules read of it: line
 // feeds (blanks to a decimal number) and leading zeros take no room, the

@@ -41,8 +41,8 @@ enum class Action {
   Tab,
   FunctionKeyLine,
   Break,
-  Nothing,           // sets overwrite mode, nothing else (Ctrl+J)
-  Silent,            // no effect at all
+  OverwriteOnly,     // sets overwrite mode, nothing else (Ctrl+J)
+  Ignore,            // no effect at all, no beep
   Beep,
 };
 
@@ -71,7 +71,7 @@ Action actionOf(terminal::Key key) {
       case scan::CtrlLeft: return Action::WordLeft;
       case scan::CtrlRight: return Action::WordRight;
       case scan::CtrlEnd: return Action::CutToEnd;
-      default: return isBeepingScan(key.scan) ? Action::Beep : Action::Silent;
+      default: return isBeepingScan(key.scan) ? Action::Beep : Action::Ignore;
     }
   }
   switch (key.code) {
@@ -82,7 +82,7 @@ Action actionOf(terminal::Key key) {
     case 7: return Action::Beep;        // Ctrl+G
     case 8: return Action::Backspace;   // Ctrl+H
     case 9: return Action::Tab;         // Ctrl+I
-    case 10: return Action::Nothing;    // Ctrl+J
+    case 10: return Action::OverwriteOnly;  // Ctrl+J
     case 11: return Action::Home;       // Ctrl+K
     case 12: return Action::Beep;       // Ctrl+L
     case 13: return Action::Enter;      // Ctrl+M
@@ -111,7 +111,7 @@ bool setsOverwrite(Action a) {
     case Action::WordRight:
     case Action::CutToEnd:
     case Action::ClearLine:
-    case Action::Nothing:
+    case Action::OverwriteOnly:
       return true;
     default:
       return false;
@@ -230,12 +230,13 @@ class LineEditor {
         pos_ = line_.size();
         placeCursor();
         stopOnBreak();
+        break;
       case Action::Beep:
         beep();
         break;
       case Action::Type:
-      case Action::Nothing:
-      case Action::Silent:
+      case Action::OverwriteOnly:
+      case Action::Ignore:
         break;
     }
     return false;

@@ -23,6 +23,10 @@ constexpr int ScrollRows = 24;
 // Column past the last one: the line is full.
 constexpr int FullColumn = Columns + 1;
 constexpr int TabWidth = 8;
+// The function-key line on the bottom row: the numbers of F1..F10, each at
+// the start of its field (F1 in column 1, F10 in columns 73 and 74).
+constexpr int FunctionKeys = 10;
+constexpr int FunctionKeyField = 8;
 
 struct ConsoleState {
   terminal::ScreenCells cells;
@@ -297,14 +301,13 @@ void clearScreen() {
     blankRows(Rows, Rows);
     auto& line = con.cells[Rows - 1];
     Cell c = con.attribute;
-    for (int key = 1; key <= 9; ++key) {
-      c.ch = static_cast<std::uint8_t>('0' + key);
-      line[(key - 1) * 8] = c;
+    for (int key = 1; key <= FunctionKeys; ++key) {
+      const Digits number = digitsOf(key);
+      for (std::size_t i = 0; i < number.length; ++i) {
+        c.ch = static_cast<std::uint8_t>(number.text[i]);
+        line[static_cast<std::size_t>((key - 1) * FunctionKeyField) + i] = c;
+      }
     }
-    c.ch = '1';
-    line[72] = c;
-    c.ch = '0';
-    line[73] = c;
   } else {
     blankRows(Rows, Rows);
   }

@@ -9,6 +9,14 @@ namespace ircpaint {
 
 namespace {
 
+// The double-line frame's characters (code page 437).
+constexpr std::int16_t FrameTopLeft = 201;      // ╔
+constexpr std::int16_t FrameTopRight = 187;     // ╗
+constexpr std::int16_t FrameBottomLeft = 200;   // ╚
+constexpr std::int16_t FrameBottomRight = 188;  // ╝
+constexpr std::int16_t FrameLine = 205;         // ═
+constexpr std::int16_t FrameSide = 186;         // ║
+
 Text frameTop;
 Text frameBottom;
 Text frameSide;
@@ -22,10 +30,10 @@ std::vector<FormatItem> penItems(1, FormatItem(Text()));
 }  // namespace
 
 void BuildFrame() {
-  const Text rule = repeatChar(artWidth, charText(205));
-  frameTop = charText(201) + rule + charText(187);
-  frameBottom = charText(200) + rule + charText(188);
-  frameSide = charText(186);
+  const Text rule = repeatChar(artWidth, charText(FrameLine));
+  frameTop = charText(FrameTopLeft) + rule + charText(FrameTopRight);
+  frameBottom = charText(FrameBottomLeft) + rule + charText(FrameBottomRight);
+  frameSide = charText(FrameSide);
 }
 
 void DrawFrame() {
@@ -132,11 +140,11 @@ Text PenStateText() {
 
 Text ModeText() {
   switch (brushMode) {
-    case 1:
+    case ColorOnlyMode:
       return "Color Only";
-    case 2:
+    case CharOnlyMode:
       return "Char. Only";
-    case 3:
+    case NormalMode:
       return "Normal";
     default:
       return "Error";

@@ -76,9 +76,7 @@ void closeOpenFile() {
   throw ProgramEnd{0};
 }
 
-}  // namespace
-
-void stopWithError(ErrorCode code, SourceSite site) {
+[[noreturn]] void stopForError(ErrorCode code, const SourceSite& site) {
   if (phase == StopPhase::Ending) throw ProgramEnd{0};
   const bool whileClosing = phase == StopPhase::Closing;
   phase = StopPhase::Reporting;
@@ -88,7 +86,7 @@ void stopWithError(ErrorCode code, SourceSite site) {
   finishStop();
 }
 
-void stopOnBreak() {
+[[noreturn]] void stopForBreak() {
   if (phase == StopPhase::Ending) throw ProgramEnd{0};
   phase = StopPhase::Reporting;
   discardTypedKeys();
@@ -96,6 +94,14 @@ void stopOnBreak() {
   writeOut("*Break*");
   finishStop();
 }
+
+// The hook that stopWithError and stopOnBreak call.
+void runStop(const StopRequest& request) {
+  if (request.kind == StopRequest::Kind::Break) stopForBreak();
+  stopForError(request.code, request.site);
+}
+
+}  // namespace
 
 void endOnTerminalGone() {
   if (phase == StopPhase::Running || phase == StopPhase::Reporting) {
@@ -114,6 +120,7 @@ void endOnTerminalGone() {
 const std::optional<std::string>& rescuedArtPath() { return rescuedPath; }
 
 void resetStop() {
+  installStopHandler(runStop);
   phase = StopPhase::Running;
   rescueDone = false;
   rescuedPath.reset();

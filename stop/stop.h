@@ -14,7 +14,8 @@ void endOnTerminalGone();
 // The DOS path of the art file the stop kept, if it kept one.
 const std::optional<std::string>& rescuedArtPath();
 
-// Resets the stop's own state at program start.
+// Resets the stop's own state at program start and installs it as the stop
+// that stopWithError and stopOnBreak reach (errors/errors.h).
 void resetStop();
 
 }  // namespace ircpaint

@@ -76,15 +76,15 @@ constexpr std::array<std::uint8_t, 128> asciiScan = [] {
   auto row = [&a](const char* keys, int first) {
     for (int i = 0; keys[i]; ++i) a[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
   };
-  row("1234567890-=", 2);
-  row("!@#$%^&*()_+", 2);
-  row("qwertyuiop[]", 16);
-  row("QWERTYUIOP{}", 16);
-  row("asdfghjkl;'`", 30);
-  row("ASDFGHJKL:\"~", 30);
-  row("\\zxcvbnm,./", 43);
-  row("|ZXCVBNM<>?", 43);
-  a[' '] = 57;
+  row("1234567890-=", pc::scan::Key1);
+  row("!@#$%^&*()_+", pc::scan::Key1);
+  row("qwertyuiop[]", pc::scan::KeyQ);
+  row("QWERTYUIOP{}", pc::scan::KeyQ);
+  row("asdfghjkl;'`", pc::scan::KeyA);
+  row("ASDFGHJKL:\"~", pc::scan::KeyA);
+  row("\\zxcvbnm,./", pc::scan::Backslash);
+  row("|ZXCVBNM<>?", pc::scan::Backslash);
+  a[' '] = pc::scan::Space;
   return a;
 }();
 
@@ -101,10 +101,10 @@ constexpr std::array<Key, 32> controlKeys = [] {
   a[10] = Key{10, pc::scan::Enter};
   a[13] = Key{13, pc::scan::Enter};
   a[27] = Esc;
-  a[28] = Key{28, 43};
-  a[29] = Key{29, 27};
-  a[30] = Key{30, 7};
-  a[31] = Key{31, 12};
+  a[28] = Key{28, pc::scan::Backslash};
+  a[29] = Key{29, pc::scan::RightBracket};
+  a[30] = Key{30, pc::scan::Key6};
+  a[31] = Key{31, pc::scan::Minus};
   return a;
 }();
 
@@ -170,7 +170,7 @@ std::optional<Key> characterKey(int cp, int mods) {
       if (shift) return Key{0, pc::scan::Tab};
       return Key{9, pc::scan::Tab};
     case 27:
-      if (alt) return Key{0, 1};
+      if (alt) return Key{0, pc::scan::Esc};
       return Esc;
     default:
       break;
@@ -187,12 +187,12 @@ std::optional<Key> characterKey(int cp, int mods) {
     }
     if (ctrl) {
       switch (cp) {
-        case '2': case '@': case ' ': return Key{0, 3};
-        case '6': case '^': return Key{30, 7};
-        case '-': case '_': return Key{31, 12};
+        case '2': case '@': case ' ': return controlKeys[0];
+        case '6': case '^': return controlKeys[30];
+        case '-': case '_': return controlKeys[31];
         case '[': return Esc;
-        case '\\': return Key{28, 43};
-        case ']': return Key{29, 27};
+        case '\\': return controlKeys[28];
+        case ']': return controlKeys[29];
         default: break;
       }
     }
@@ -247,10 +247,12 @@ struct KeypadKey {
   Key key;
 };
 constexpr std::array<KeypadKey, 18> keypadKeys{{
-    {'p', {'0', 82}}, {'q', {'1', 79}}, {'r', {'2', 80}}, {'s', {'3', 81}}, {'t', {'4', 75}},
-    {'u', {'5', 76}}, {'v', {'6', 77}}, {'w', {'7', 71}}, {'x', {'8', 72}}, {'y', {'9', 73}},
-    {'j', {'*', 55}}, {'k', {'+', 78}}, {'m', {'-', 74}}, {'o', {'/', 53}}, {'n', {'.', 83}},
-    {'M', {13, 28}}, {'X', {'=', 13}}, {'l', {',', 51}},
+    {'p', {'0', pc::scan::Ins}},      {'q', {'1', pc::scan::End}},   {'r', {'2', pc::scan::Down}},
+    {'s', {'3', pc::scan::PgDn}},     {'t', {'4', pc::scan::Left}},  {'u', {'5', pc::scan::Center}},
+    {'v', {'6', pc::scan::Right}},    {'w', {'7', pc::scan::Home}},  {'x', {'8', pc::scan::Up}},
+    {'y', {'9', pc::scan::PgUp}},     {'j', {'*', pc::scan::PadStar}}, {'k', {'+', pc::scan::PadPlus}},
+    {'m', {'-', pc::scan::PadMinus}}, {'o', {'/', pc::scan::Slash}}, {'n', {'.', pc::scan::Del}},
+    {'M', {13, pc::scan::Enter}},     {'X', {'=', pc::scan::Equals}}, {'l', {',', pc::scan::Comma}},
 }};
 
 std::optional<Id> letterId(char final, int& mods, bool ss3) {

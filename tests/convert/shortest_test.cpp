@@ -41,6 +41,14 @@ struct Search {
   }
 };
 
+// The search is exhaustive, and some forty times slower under the
+// sanitizers: there it runs the first tenth of the rounds.
+#ifdef IRCPAINT_SANITIZED
+constexpr int ShortestRounds = 15;
+#else
+constexpr int ShortestRounds = 150;
+#endif
+
 TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
   FillIrcColorMap();
   std::mt19937 rng(15);
@@ -48,7 +56,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
   // Glyphs where the rules bite: digits, commas, blanks and full blocks.
   const int codes[] = {'0', '7', ',', ' ', 219, 'A', 3, 255};
   int longer = 0;
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < ShortestRounds; ++round) {
     // Three editor colours, one at least with a one-digit IRC code; the
     // search writes codes of these colours only, as a shortest text needs
     // no other.

@@ -1,10 +1,16 @@
+// The item reader, which the file channel and the converter share.
+#include <gtest/gtest.h>
+
 #include <iterator>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "convert_support.h"
-#include "files/item_reader.h"
 #include "base/number_parser.h"
+#include "files/channel.h"
+#include "files/files_fixture.h"
+#include "files/item_reader.h"
 
 namespace ircpaint {
 namespace {
@@ -72,7 +78,8 @@ TEST(ItemReader, NeverAsksPastACode26) {
 }
 
 // A field reads as its whole text would, however long it is: the reader
-// keeps only what the number rules still read of it.
+// keeps only what the number rules still read of it (it takes their limits
+// from base/number_parser.h).
 Item expectedItem(const std::string& field) {
   const ParsedNumber n = parseNumberText(field, 0, NumberTarget::Integer16);
   if (n.refusal == NumberRefusal::Overflow) return {ItemFailure::Overflow, 0};
@@ -142,7 +149,9 @@ TEST(ItemReader, AFieldOfAnyLengthReadsAsItsWholeText) {
   // where the number rules stop counting.
   const std::string pieces[] = {"0", "\n", "1", "9", "5", ".", "E", "e-", "D+", "&H", "&O", "&", "-", "+",
                                 "%", "!", "#", "F", "7", "x"};
-  const int runs[] = {1, 2, 17, 18, 19, 11, 12, 32766, 32767, 32768, 32786, 40000};
+  const int runs[] = {1, 2, NumberKeptDigits - 1, NumberKeptDigits, NumberKeptDigits + 1, 11, 12,
+                      NumberMaxExponent - 1, NumberMaxExponent, NumberMaxExponent + 1,
+                      NumberMaxExponent + NumberKeptDigits + 1, 40000};
   std::mt19937 rng(16);
   for (int i = 0; i < 400; ++i) {
     std::string field;
