@@ -53,7 +53,10 @@ class VtRenderer {
 
   // Appends the bytes that bring the terminal from what it shows to the
   // frame; appends nothing when nothing changed, and only a bell (one BEL
-  // byte, last) when nothing but the bell did.
+  // byte, last) when nothing but the bell did. Each jump between changed
+  // cells takes the cheapest of an absolute position, relative moves, CR,
+  // LF, BS or the cells in between written again; the cursor is hidden
+  // while the frame draws away from where it stands.
   void render(const Frame& frame, std::string& out);
   // Draws the last frame again in full.
   void repaint(std::string& out);
