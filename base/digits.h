@@ -29,4 +29,15 @@ constexpr Digits digitsOf(long long value) {
   return d;
 }
 
+// The number text of the console and the file channel, without a heap
+// text: one sign position (a blank, or "-"), the digits, one trailing blank.
+constexpr Digits numberTextOf(long long value) {
+  const Digits digits = digitsOf(value);
+  Digits t;
+  if (value >= 0) t.text[t.length++] = ' ';
+  for (std::size_t i = 0; i < digits.length; ++i) t.text[t.length++] = digits.text[i];
+  t.text[t.length++] = ' ';
+  return t;
+}
+
 }  // namespace ircpaint

@@ -4,13 +4,6 @@
 
 namespace ircpaint {
 
-Text numberText(std::int16_t value) {
-  const Digits digits = digitsOf(value);
-  Text t;
-  if (value >= 0) t.push_back(' ');
-  t.append(digits.view());
-  t.push_back(' ');
-  return t;
-}
+Text numberText(std::int16_t value) { return Text(numberTextOf(value).view()); }
 
 }  // namespace ircpaint

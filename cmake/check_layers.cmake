@@ -6,8 +6,10 @@
 #         [-DSTAMP=file] -P check_layers.cmake
 # A layer may have more than one archive (name it once for each).
 # The converter sits beside the editor and may use only the pieces it shares.
-set(convert_allowed base/ pc/cp437.h pc/palette.h pc/sgr.h hostfs/ canvas/
-    files/item_reader.h files/item_format.h files/irc_colors.h convert/)
+# The drive and the process's folder rule let it read and write the editor's
+# C:\ names.
+set(convert_allowed base/ pc/cp437.h pc/palette.h pc/sgr.h hostfs/ process/process.h drive/drive.h
+    canvas/ files/item_reader.h files/item_format.h files/irc_colors.h convert/)
 
 set(faults "")
 if(SOURCE_DIR)

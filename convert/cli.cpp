@@ -13,6 +13,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/drive_names.h"
 #include "convert/output_file.h"
 
 #ifndef IRCPAINT_VERSION
@@ -33,7 +34,9 @@ constexpr const char* HelpText =
     "Converts an ircpaint art file (.mrc), an export for /play (.txt) or IRC\n"
     "text (.irc) for today's UTF-8 IRC clients, terminals and web pages, or\n"
     "IRC art into an art file. INPUT - reads standard input; without -o the\n"
-    "result goes to standard output.\n"
+    "result goes to standard output. INPUT and OUT may be the editor's names,\n"
+    "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c).\n"
     "\n"
     "  --to irc        IRC colour codes with UTF-8 glyphs (the default): for\n"
     "                  each row the fewest bytes of codes that show every cell\n"
@@ -201,7 +204,7 @@ std::string readInput(const std::string& name, std::istream& in) {
   if (name == "-") {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
   struct Closer {
     int fd;
@@ -211,6 +214,7 @@ std::string readInput(const std::string& name, std::istream& in) {
 }
 
 std::string titleOf(const std::string& input) {
+  if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
 
@@ -276,7 +280,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         result = toArtFile(art);
         break;
     }
-    writeOutput(o.output.value_or("-"), result, out, err);
+    writeOutput(hostPathOfName(o.output.value_or("-"), true), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "hostfs/host_file.h"
+
 namespace ircpaint::convert {
 
 namespace {
@@ -79,52 +81,19 @@ std::string endOfLinks(std::string path, const std::string& name) {
   fail(name, "write", ELOOP);
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A FIFO, a device, a terminal, or a file other names also lead to.
-void writeInPlace(const std::string& name, std::string_view bytes, bool truncate) {
+// A FIFO, a device or a terminal.
+void writeInPlace(const std::string& name, std::string_view bytes) {
   Descriptor fd(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) fail(name, "write", errno);
   if (!writeAll(fd.get(), bytes)) fail(name, "write", errno);
-  if (truncate && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) fail(name, "write", errno);
   if (!fd.close()) fail(name, "write", errno);
 }
 
-// The whole result beside the file, then put in its place, so the file is
-// either the old one or the complete new one. `old` is the file it replaces,
-// if there is one.
-void replaceFile(const std::string& name, const std::string& path, std::string_view bytes,
-                 const struct stat* old) {
-  const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  std::string temp = folderOf(path) + "/." + base + ".XXXXXX";
-  Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail(name, "write", errno);
-  auto failAndRemove = [&](int error) {
-    ::unlink(temp.c_str());
-    fail(name, "write", error);
-  };
-  if (!writeAll(fd.get(), bytes)) failAndRemove(errno);
-  mode_t mode;
-  if (old) {
-    // The owner only where the process may give it; the mode after it, as
-    // a change of owner may clear the set-user bits.
-    if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-      (void)!::fchown(fd.get(), static_cast<uid_t>(-1), old->st_gid);
-    }
-    mode = old->st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd.get(), mode) != 0) failAndRemove(errno);
-  if (::fsync(fd.get()) != 0) failAndRemove(errno);
-  if (!fd.close()) failAndRemove(errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) failAndRemove(errno);
+// A regular file, or a new one, through the one writer of whole files: the
+// file is either the old one or the complete new one, and one the user may
+// not write is refused as the shell refuses it.
+void replaceFile(const std::string& name, const std::string& path, std::string_view bytes) {
+  if (const int e = hostfs::hostWriteWhole(path, bytes, hostfs::WriteRule::AsShell)) fail(name, "write", e);
 }
 
 }  // namespace
@@ -136,18 +105,17 @@ void writeOutput(const std::string& name, std::string_view bytes, std::ostream& 
     if (errno != ENOENT) fail(name, "write", errno);
     // Nothing there yet, or a link to nothing: the new file goes where the
     // links end.
-    return replaceFile(name, endOfLinks(name, name), bytes, nullptr);
+    return replaceFile(name, endOfLinks(name, name), bytes);
   }
   if (sameFile(st, STDOUT_FILENO)) return toStream(out, bytes, "standard output");
   if (sameFile(st, STDERR_FILENO)) return toStream(err, bytes, "standard error");
   if (S_ISDIR(st.st_mode)) fail(name, "write", EISDIR);
-  if (!S_ISREG(st.st_mode)) return writeInPlace(name, bytes, false);
-  if (st.st_nlink > 1) return writeInPlace(name, bytes, true);
+  if (!S_ISREG(st.st_mode)) return writeInPlace(name, bytes);
   char* real = ::realpath(name.c_str(), nullptr);
   if (!real) fail(name, "write", errno);
   const std::string path(real);
   std::free(real);
-  replaceFile(name, path, bytes, &st);
+  replaceFile(name, path, bytes);
 }
 
 }  // namespace ircpaint::convert

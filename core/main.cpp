@@ -15,6 +15,7 @@
 #include "errors/errors.h"
 #include "files/files.h"
 #include "files/rescue.h"
+#include "hostfs/host_file.h"
 #include "process/process.h"
 #include "terminal/vt_terminal.h"
 #include "screen/console.h"
@@ -33,32 +34,6 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-// A folder of the user's desktop: $XDG_variable, else ~/.local/<under home>;
-// empty without either.
-std::filesystem::path userFolder(const char* variable, const char* underHome) {
-  if (const char* xdg = std::getenv(variable); xdg && *xdg) return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".local" / underHome;
-  }
-  return {};
-}
-
-// Drive C: is a host folder: IRCPAINT_DRIVE_C, else the data folder of the
-// user's desktop ($XDG_DATA_HOME, or ~/.local/share) under ircpaint/drive_c.
-std::filesystem::path driveFolder() {
-  if (const char* drive = std::getenv("IRCPAINT_DRIVE_C"); drive && *drive) return drive;
-  std::filesystem::path data = userFolder("XDG_DATA_HOME", "share");
-  if (data.empty()) data = ".";
-  return data / "ircpaint" / "drive_c";
-}
-
-// Art the drive cannot keep goes to the user's state folder:
-// $XDG_STATE_HOME/ircpaint, else ~/.local/state/ircpaint; none without either.
-std::filesystem::path rescueFallbackFolder() {
-  const std::filesystem::path state = userFolder("XDG_STATE_HOME", "state");
-  return state.empty() ? state : state / "ircpaint";
-}
-
 constexpr std::string_view Usage =
     "Usage: ircpaint [-h | --help | -V | --version]\n"
     "\n"
@@ -74,44 +49,57 @@ constexpr std::string_view Usage =
     "Files live in C:\\mirc\\. Drive C: is the folder $IRCPAINT_DRIVE_C, else\n"
     "$XDG_DATA_HOME/ircpaint/drive_c (~/.local/share/ircpaint/drive_c).\n";
 
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+bool isVersion(std::string_view arg) { return arg == "--version" || arg == "-V"; }
+
+// Why an argument is refused: the editor takes help or version alone and
+// no file or other argument.
+std::string refusalOf(std::string_view arg, bool optionsEnded) {
+  if (!optionsEnded && (isHelp(arg) || isVersion(arg))) return "option '" + std::string(arg) + "' goes alone";
+  const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+  return (option ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The editor takes no file or other argument; help and version answer
-  // without touching the terminal, anything else is a usage error.
+  // Help and version answer alone, without touching the terminal; any other
+  // argument, also one beside them, is a usage error.
+  if (argc == 2 && isHelp(argv[1])) {
+    writeAll(STDOUT_FILENO, Usage);
+    return 0;
+  }
+  if (argc == 2 && isVersion(argv[1])) {
+    writeAll(STDOUT_FILENO, "ircpaint " IRCPAINT_VERSION "\n");
+    return 0;
+  }
   bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
+  std::string refusal;
+  for (int i = 1; i < argc && refusal.empty(); ++i) {
     const std::string_view arg = argv[i];
-    if (!optionsEnd && (arg == "--help" || arg == "-h")) {
-      writeAll(STDOUT_FILENO, Usage);
-      return 0;
-    }
-    if (!optionsEnd && (arg == "--version" || arg == "-V")) {
-      writeAll(STDOUT_FILENO, "ircpaint " IRCPAINT_VERSION "\n");
-      return 0;
-    }
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;
-      continue;
+    } else if (i > 1 || !(isHelp(arg) || isVersion(arg))) {
+      // "--help extra" names the argument that may not stand beside it.
+      refusal = refusalOf(arg, optionsEnd);
     }
-    const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
-    writeAll(STDERR_FILENO, std::string("ircpaint: ") + (option ? "unknown option '" : "unexpected argument '") +
-                                std::string(arg) + "'\nTry 'ircpaint --help' for more information.\n");
+  }
+  if (refusal.empty() && argc > 2 && (isHelp(argv[1]) || isVersion(argv[1]))) refusal = refusalOf(argv[1], false);
+  if (!refusal.empty()) {
+    writeAll(STDERR_FILENO, "ircpaint: " + refusal + "\nTry 'ircpaint --help' for more information.\n");
     return 2;
+  }
+  // A terminal that cannot show the screen is refused before anything is
+  // sent to it.
+  if (const std::string refusal = ircpaint::terminal::refusalOfTerm(); !refusal.empty()) {
+    writeAll(STDERR_FILENO, refusal + "\n");
+    return 1;
   }
   // A closed pipe on standard output must not kill the program: the stop's
   // report is then simply lost, and the exit status stays 0.
   ::signal(SIGPIPE, SIG_IGN);
 
-  // Without its art folder the program still runs, as with a folder that
-  // went missing: saves and loads then say what is wrong.
-  const std::filesystem::path drive = driveFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(drive / "mirc", ec);
-  const std::string folderProblem =
-      ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
-         : "";
-
+  // Without a terminal nothing of the user's is made, not even the drive.
   std::string whyNot;
   auto terminal = ircpaint::terminal::openVtTerminal(whyNot);
   if (!terminal) {
@@ -119,10 +107,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Without its art folder the program still runs, as with a folder that
+  // went missing: saves and loads then say what is wrong.
+  const std::filesystem::path drive = ircpaint::process::driveFolderOfEnvironment();
+  std::error_code ec;
+  std::filesystem::create_directories(drive / "mirc", ec);
+  const std::string folderProblem =
+      ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
+         : "";
+
+  // What an earlier run that ended without its own say left behind.
+  ircpaint::hostfs::removeStalePrivateFiles(drive / "mirc");
+  ircpaint::hostfs::removeStalePrivateFiles(ircpaint::process::rescueFolderOfEnvironment());
+
   ircpaint::process::Process process;
   process.terminal = terminal.get();
   process.driveRoot = drive;
-  process.rescueFallback = rescueFallbackFolder();
+  process.rescueFallback = ircpaint::process::rescueFolderOfEnvironment();
   process.stdinIsTerminal = ::isatty(STDIN_FILENO) == 1;
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };

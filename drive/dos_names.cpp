@@ -2,6 +2,7 @@
 #include <limits.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "base/utf8.h"
 #include "drive/drive.h"
@@ -59,16 +60,33 @@ int checkedHostName(std::string_view part, std::string& out) {
   return 0;
 }
 
+namespace {
+
+// The byte of a character of a name: ASCII as itself, any other character
+// as its code 128..255.
+std::optional<char> nameByte(char32_t c) {
+  if (c < 128) return static_cast<char>(c);
+  if (auto code = pc::unicodeToCp437High(c)) return static_cast<char>(*code);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string toCp437(std::string_view host) {
   std::string out;
-  for (char32_t c : decode(host)) {
-    if (c < 128) {
-      out += static_cast<char>(c);
-    } else if (auto code = pc::unicodeToCp437High(c)) {
-      out += static_cast<char>(*code);
-    } else {
-      out += '?';
-    }
+  for (char32_t c : decode(host)) out += nameByte(c).value_or('?');
+  return out;
+}
+
+std::optional<std::string> dosPathOfHostText(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const Utf8Step step = decodeUtf8Step(text, Utf8Rule::Strict);
+    if (step.status != Utf8Status::Character) return std::nullopt;
+    const auto byte = nameByte(step.code);
+    if (!byte) return std::nullopt;
+    out += *byte;
+    text.remove_prefix(step.length);
   }
   return out;
 }

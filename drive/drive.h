@@ -55,8 +55,6 @@ int hostCreate(std::string_view dosPath, int& fd);
 // hostfs::hostCommitReplace and hostfs::hostAbandonReplace finish it.
 int hostBeginReplace(std::string_view dosPath, hostfs::PendingReplace& pending);
 
-// Writes the folder that holds the file of a DOS path through to the disk.
-int hostSyncFolder(std::string_view dosPath);
 // The host path of the existing file a DOS path names.
 std::optional<std::filesystem::path> hostPathOf(std::string_view dosPath);
 
@@ -78,9 +76,10 @@ bool hostExists(std::string_view dosPath);
 // exist).
 int hostMakeFolder(std::string_view dosPath);
 
-// Gives the file `from` the name `to` in the same drive, failing with EEXIST
-// rather than replacing an existing file.
-int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath);
+// A DOS path given as host text (UTF-8, as a command line gives it) in the
+// code-page-437 bytes the functions above take; none when it is not UTF-8 or
+// a character has no code.
+std::optional<std::string> dosPathOfHostText(std::string_view text);
 
 // DOS wildcard match of a whole name, without regard to case: "*" any run of
 // characters, "?" one character, every other character itself; a pattern

@@ -65,8 +65,6 @@ int hostCreate(std::string_view dosPath, int& fd) {
 }
 
 int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
-  pending = PendingReplace{};
-  if (const int f = hostFaults().take(Op::Open)) return f;
   const HostPath hp = mapDosPath(dosPath);
   if (hp.error) return hp.error;
   if (hp.wildcard) return EINVAL;
@@ -79,13 +77,11 @@ int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
     if (ec) return EACCES;
     target = real;
   }
-  return hostBeginReplaceAt(target, pending);
-}
-
-int hostSyncFolder(std::string_view dosPath) {
-  const HostPath hp = mapDosPath(dosPath);
-  if (hp.error) return hp.error;
-  return hostSyncFolderAt(hp.folder);
+  // A read-only folder takes no new file, as on DOS, whoever runs the
+  // program.
+  struct stat st;
+  if (::stat(target.parent_path().c_str(), &st) == 0 && isReadOnly(st.st_mode)) return EACCES;
+  return hostBeginReplaceAt(target, pending, WriteRule::Checked);
 }
 
 int hostList(std::string_view dosPattern, std::vector<std::string>& names) {
@@ -155,25 +151,6 @@ int hostMakeFolder(std::string_view dosPath) {
     return fs::is_directory(hp.folder / *found, ec) ? 0 : EEXIST;
   }
   return ::mkdir((hp.folder / hp.name).c_str(), 0777) == 0 ? 0 : errno;
-}
-
-int hostRenameNew(std::string_view fromDosPath, std::string_view toDosPath) {
-  const HostPath from = mapDosPath(fromDosPath);
-  fs::path source;
-  if (const int e = resolveExisting(from, source)) return e;
-  const HostPath to = mapDosPath(toDosPath);
-  if (to.error) return to.error;
-  if (to.wildcard) return EINVAL;
-  if (findEntry(to.folder, to.name)) return EEXIST;
-  const fs::path target = to.folder / to.name;
-  // A hard link never replaces an existing name; where the host has no hard
-  // links, a plain rename after the check above.
-  if (::link(source.c_str(), target.c_str()) == 0) {
-    ::unlink(source.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace ircpaint::drive

@@ -2,6 +2,8 @@
 // 512-byte buffer.
 #include "files/channel.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -46,6 +48,18 @@ struct Channel {
 };
 
 Channel channel;
+
+// The private file an operation holds, as a DOS path; empty for none.
+Text heldPrivateFile;
+
+// Removes the held file without the fault seam: whatever failed before,
+// nothing of the operation is left behind.
+void dropPrivateFile() {
+  if (heldPrivateFile.empty()) return;
+  const drive::HostPath hp = drive::mapDosPath(heldPrivateFile);
+  if (!hp.error && hostfs::isPrivateName(hp.name)) ::unlink((hp.folder / hp.name).c_str());
+  heldPrivateFile.clear();
+}
 
 void checkPath(const Text& path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -200,11 +214,20 @@ void closeForStop() {
   } else {
     closeFile();
   }
+  dropPrivateFile();
 }
+
+void holdPrivateFile(const Text& path) {
+  dropPrivateFile();
+  heldPrivateFile = path;
+}
+
+void releasePrivateFile() { heldPrivateFile.clear(); }
 
 bool channelOpen() { return channel.mode != Mode::Closed; }
 
 void abandonFile() {
+  dropPrivateFile();
   if (channel.mode == Mode::Closed) return;
   if (channel.mode == Mode::Writing) {
     hostfs::hostAbandonReplace(channel.pending);

@@ -25,4 +25,10 @@ void abandonFile();
 // being written is dropped as abandonFile does.
 void closeForStop();
 
+// A private file an operation makes and deletes itself (the probe's
+// listing): held from its making to its deletion, so that a stop in between
+// removes it (closeForStop, abandonFile).
+void holdPrivateFile(const Text& path);
+void releasePrivateFile();
+
 }  // namespace ircpaint

@@ -2,6 +2,7 @@
 // channel and the rescue writer, so both write the art file the same way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,11 +16,23 @@ namespace ircpaint {
 // sets it to 0, other control codes leave it alone.
 void advanceColumn(std::uint8_t& column, unsigned char byte);
 
+// One item's bytes, built without the heap (a fault's handler builds the
+// art file this way too): the number text, at most 7 bytes, and its ending.
+struct ItemBytes {
+  char text[7 + ZoneWidth] = {};
+  std::size_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
+// The bytes of an item written at column, and the column after them. A
+// NextZone in a file is always 14 - (column mod 14) blanks; a NewLine is
+// CR LF.
+ItemBytes itemBytes(std::uint8_t& column, std::int16_t value, WriteEnding ending);
+
 // Appends bytes and moves the column over them.
 void appendBytes(std::string& out, std::uint8_t& column, std::string_view bytes);
 
-// The number text of value and its ending. A NextZone in a file is always
-// 14 - (column mod 14) blanks; a NewLine is CR LF.
+// The number text of value and its ending (itemBytes).
 void appendItem(std::string& out, std::uint8_t& column, std::int16_t value, WriteEnding ending);
 
 // Hands every item of an art (the current one by default), with its ending,
@@ -45,5 +58,14 @@ void forEachArtItem(Put&& put) {
 
 // The whole art file of an art, byte for byte as a save writes it.
 std::string artFileText(const Canvas& cells, std::int16_t width, std::int16_t height);
+
+// The most bytes an art file of a valid size can take: a first line of at
+// most 14 + 7 + 2 bytes, and cell lines of at most 28 + 7 + 2.
+constexpr std::size_t MaxArtFileBytes =
+    23 + static_cast<std::size_t>(MaxArtWidth) * MaxArtHeight * 37;
+
+// The same bytes into a fixed buffer of MaxArtFileBytes, without the heap;
+// their count, or 0 for a size outside 1..70 x 1..15.
+std::size_t artFileBytes(const Canvas& cells, std::int16_t width, std::int16_t height, char* out);
 
 }  // namespace ircpaint

@@ -15,20 +15,20 @@ int FileExists(const Text& path) {
   // The path must reach the listing as one argument: a quote would end it.
   if (path.find('"') != Text::npos) stopWithError(ErrorCode::BadFileName);
   const Text probeFile = artDirectory + hostfs::privateName("probe");
+  holdPrivateFile(probeFile);
   int listingFailure = 0;
   if (drive::runCommand(drive::listingCommand(path, probeFile), listingFailure) != 0) {
     stopWithError(ErrorCode::IllegalFunctionCall);
   }
   if (listingFailure) {
     // The probe file tells nothing: whether the file exists is unknown.
-    bool matchedOpen = false;
-    drive::hostDelete(probeFile, -1, matchedOpen);
     failFileStep(FileStep::Write, listingFailure, probeFile);
   }
   openForInput(probeFile);
   const int result = fileLength() > 0 ? 1 : 0;
   closeFile();
   deleteFile(probeFile);
+  releasePrivateFile();
   return result;
 }
 

@@ -2,16 +2,23 @@
 // user's say: written beside the user's files, never over one of them.
 #include "files/rescue.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/digits.h"
 #include "canvas/canvas.h"
 #include "files/files.h"
 #include "files/item_format.h"
 #include "drive/drive.h"
 #include "process/process.h"
+#include "terminal/signals.h"
 
 namespace ircpaint {
 
@@ -45,55 +52,50 @@ bool changedSinceSnapshot() {
   return false;
 }
 
-// Writes the bytes under a temporary name and only then gives them the
-// final name, so a failure leaves no half-written rescue file; the file and
-// then its folder are on the disk before the name is reported. The errno of
-// a failure, or 0.
-int writeNew(const std::string& temp, const std::string& final, const std::string& bytes) {
-  int fd = -1;
-  if (const int e = drive::hostCreate(temp, fd)) return e;
-  std::size_t stored = 0;
-  int e = hostfs::hostWrite(fd, bytes.data(), bytes.size(), stored);
-  if (e == 0 && stored < bytes.size()) e = ENOSPC;
-  if (e == 0) e = hostfs::hostSync(fd);
-  if (const int c = hostfs::hostClose(fd); e == 0) e = c;
-  if (e == 0) e = drive::hostRenameNew(temp, final);
-  if (e == 0) {
-    // The file is whole under its name; a folder that cannot be synced
-    // still holds it.
-    drive::hostSyncFolder(final);
-    return 0;
+// RESCUE, RESCUE1 .. RESCUE99: the names a rescue takes, in turn, ready for
+// a fault's handler too.
+constexpr int RescueNames = 100;
+constexpr std::size_t RescueNameCapacity = 16;
+
+struct RescueNameTable {
+  char text[RescueNames][RescueNameCapacity] = {};
+  const char* list[RescueNames] = {};
+};
+
+RescueNameTable makeRescueNames() {
+  RescueNameTable t;
+  for (int n = 0; n < RescueNames; ++n) {
+    std::string name = "RESCUE" + (n == 0 ? std::string() : std::to_string(n)) + ".mrc";
+    std::memcpy(t.text[n], name.c_str(), name.size() + 1);
+    t.list[n] = t.text[n];
   }
-  bool matchedOpen = false;
-  drive::hostDelete(temp, -1, matchedOpen);
-  return e;
+  return t;
 }
 
-// Why the art folder could not keep the art, for the user.
-std::string folderFailure(int err) {
-  const std::string folder = artDirectory;
+const RescueNameTable rescueNames = makeRescueNames();
+
+std::vector<std::string> rescueNameList() { return {rescueNames.list, rescueNames.list + RescueNames}; }
+
+// Why the art folder could not keep the art, for the user: the words for
+// the failures a user can mend, else nothing (the caller names the errno).
+std::string_view failureWords(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return folder + " is full";
+      return " is full";
     case EROFS:
-      return folder + " is on a read-only disk";
+      return " is on a read-only disk";
     case EEXIST:
-      return folder + "RESCUE.mrc to RESCUE99.mrc are all taken";
+      return "RESCUE.mrc to RESCUE99.mrc are all taken";
     default:
-      return folder + ": " + std::strerror(err);
+      return {};
   }
 }
 
-// RESCUE, RESCUE1 .. RESCUE99: the names a rescue takes, in turn.
-constexpr int RescueNames = 100;
-std::string rescueBase(int n) { return "RESCUE" + (n == 0 ? std::string() : std::to_string(n)); }
-
-std::vector<std::string> rescueNames() {
-  std::vector<std::string> names;
-  for (int n = 0; n < RescueNames; ++n) names.push_back(rescueBase(n) + ".mrc");
-  return names;
+std::string folderFailure(int err) {
+  const std::string_view words = failureWords(err);
+  return artDirectory + (words.empty() ? std::string(": ") + std::strerror(err) : std::string(words));
 }
 
 // The art could not be kept in the drive: the fallback folder is tried.
@@ -102,10 +104,109 @@ void keepOutside(const std::string& why, const std::string& bytes) {
   const auto& folder = process::current().rescueFallback;
   if (folder.empty()) return;
   std::filesystem::path kept;
-  if (const int e = hostfs::hostKeepOutside(folder, rescueNames(), bytes, kept)) {
+  if (const int e = hostfs::hostKeepOutside(folder, rescueNameList(), bytes, kept)) {
     notice += "; nor in " + folder.string() + ": " + std::strerror(e);
   } else {
     notice += "; it is kept in " + kept.string() + " instead";
+  }
+}
+
+// What a fault's handler needs, made ready beforehand in fixed buffers: the
+// host folders, and the art file's bytes being built there.
+struct FaultPlan {
+  char artFolder[PATH_MAX] = {};
+  char fallback[PATH_MAX] = {};
+  char bytes[MaxArtFileBytes] = {};
+};
+
+FaultPlan plan;
+
+bool copyPath(const std::filesystem::path& from, char (&to)[PATH_MAX]) {
+  const std::string& text = from.native();
+  if (text.empty() || text.size() >= PATH_MAX) {
+    to[0] = '\0';
+    return false;
+  }
+  std::memcpy(to, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// The host folders where a fault would keep the art, as they are now.
+void planFaultRescue() {
+  const auto& p = process::current();
+  const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
+  const auto host = drive::hostPathOf(folder);
+  copyPath(host ? *host : p.driveRoot / "mirc", plan.artFolder);
+  copyPath(p.rescueFallback, plan.fallback);
+}
+
+// Writes to standard error from a handler.
+void say(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Every folder of a path, made where missing, from a handler.
+void makeFolders(char* path) {
+  for (char* at = path + 1; *at; ++at) {
+    if (*at != '/') continue;
+    *at = '\0';
+    ::mkdir(path, 0777);
+    *at = '/';
+  }
+  ::mkdir(path, 0777);
+}
+
+// The rescue of a fault's handler: the art as it stands, through the same
+// writer, with async-signal-safe calls only.
+void rescueInHandler() {
+  if (!validSize() || !changedSinceSnapshot()) return;
+  const std::size_t length = artFileBytes(canvas, artWidth, artHeight, plan.bytes);
+  if (length == 0 || plan.artFolder[0] == '\0') return;
+  int kept = -1;
+  ::mkdir(plan.artFolder, 0777);
+  const int e = hostfs::hostKeepNew(plan.artFolder, rescueNames.list, RescueNames, plan.bytes, length, kept);
+  if (e == 0) {
+    say("Unsaved art kept in ");
+    say(artDirectory);
+    say(rescueNames.list[kept]);
+    say(" (");
+    say(plan.artFolder);
+    say("/");
+    say(rescueNames.list[kept]);
+    say(")\n");
+    return;
+  }
+  say("Unsaved art could not be kept: ");
+  say(artDirectory);
+  const std::string_view words = failureWords(e);
+  if (words.empty()) {
+    say(": error ");
+    say(digitsOf(e).view());
+  } else {
+    say(words);
+  }
+  if (plan.fallback[0] == '\0') {
+    say("\n");
+    return;
+  }
+  makeFolders(plan.fallback);
+  const int f = hostfs::hostKeepNew(plan.fallback, rescueNames.list, RescueNames, plan.bytes, length, kept);
+  if (f == 0) {
+    say("; it is kept in ");
+    say(plan.fallback);
+    say("/");
+    say(rescueNames.list[kept]);
+    say(" instead\n");
+  } else {
+    say("; nor in ");
+    say(plan.fallback);
+    say(": error ");
+    say(digitsOf(f).view());
+    say("\n");
   }
 }
 
@@ -114,6 +215,8 @@ void keepOutside(const std::string& why, const std::string& bytes) {
 void resetRescue() {
   snapshot = Snapshot{};
   notice.clear();
+  plan.artFolder[0] = plan.fallback[0] = '\0';
+  terminal::signals::setFaultRescue(rescueInHandler);
 }
 
 void takeArtSnapshot() {
@@ -121,10 +224,13 @@ void takeArtSnapshot() {
   snapshot.width = artWidth;
   snapshot.height = artHeight;
   snapshot.cells = canvas;
+  planFaultRescue();
 }
 
 std::optional<std::string> rescueArt() {
   notice.clear();
+  // Kept once: a fault after this has nothing more to keep.
+  terminal::signals::setFaultRescue(nullptr);
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
   const std::string bytes = artFileText(canvas, artWidth, artHeight);
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
@@ -132,26 +238,17 @@ std::optional<std::string> rescueArt() {
     keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
     return std::nullopt;
   }
-  for (int n = 0; n < RescueNames; ++n) {
-    const std::string base = artDirectory + rescueBase(n);
-    const std::string final = base + ".mrc";
-    const std::string temp = base + ".$$$";
-    // A name taken in any case moves on to the next name.
-    if (drive::hostExists(final)) continue;
-    const int e = writeNew(temp, final, bytes);
-    // So does a temporary file of that name, left by an earlier run or being
-    // written by another program, and a name taken meanwhile.
-    if (e == EEXIST) continue;
-    if (e) {
-      keepOutside(folderFailure(e), bytes);
-      return std::nullopt;
-    }
-    const auto host = drive::hostPathOf(final);
-    notice = "Unsaved art kept in " + final + (host ? " (" + host->string() + ")" : std::string());
-    return final;
+  const auto host = drive::hostPathOf(folder);
+  int kept = -1;
+  const int e = host ? hostfs::hostKeepNew(host->c_str(), rescueNames.list, RescueNames, bytes.data(), bytes.size(), kept)
+                     : ENOENT;
+  if (e) {
+    keepOutside(folderFailure(e), bytes);
+    return std::nullopt;
   }
-  keepOutside(folderFailure(EEXIST), bytes);
-  return std::nullopt;
+  const std::string final = artDirectory + rescueNames.list[kept];
+  notice = "Unsaved art kept in " + final + " (" + (*host / rescueNames.list[kept]).string() + ")";
+  return final;
 }
 
 std::string rescueNotice() { return notice; }

@@ -1,13 +1,18 @@
 #include "hostfs/host_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
+
+#include "base/digits.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +22,9 @@ namespace {
 
 HostFaults faults;
 
-int opIndex(Op op) { return static_cast<int>(op); }
+constexpr int opIndex(Op op) { return static_cast<int>(op); }
+
+static_assert(opIndex(Op::FolderSync) + 1 == OpCount, "one count for each step the seam knows");
 
 bool syncWrites = true;
 
@@ -29,7 +36,11 @@ constexpr std::string_view PrivatePrefix = ".~ircpaint-";
 }  // namespace
 
 void HostFaults::failNth(Op op, int n, int err) {
-  planned_.push_back({op, calls_[opIndex(op)] + n, err});
+  planned_.push_back({op, calls_[opIndex(op)] + n, err, {}});
+}
+
+void HostFaults::actAt(Op op, int n, std::function<void()> act) {
+  planned_.push_back({op, calls_[opIndex(op)] + n, 0, std::move(act)});
 }
 
 void HostFaults::reset() {
@@ -39,11 +50,12 @@ void HostFaults::reset() {
 
 int HostFaults::take(Op op) {
   const long call = ++calls_[opIndex(op)];
-  for (auto it = planned_.begin(); it != planned_.end(); ++it) {
-    if (it->op == op && it->at == call) {
-      const int err = it->err;
-      planned_.erase(it);
-      return err;
+  for (Planned& p : planned_) {
+    if (p.op == op && p.at == call) {
+      // Spent: it can never match again.
+      p.at = 0;
+      if (p.act) p.act();
+      if (p.err) return p.err;
     }
   }
   return 0;
@@ -108,73 +120,324 @@ bool isReadOnly(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
 bool isPrivateName(std::string_view hostName) { return hostName.starts_with(PrivatePrefix); }
 
-std::string privateName(std::string_view purpose) {
+namespace {
+
+// Room for a private name: the prefix, a purpose, two numbers, the NUL.
+constexpr std::size_t PrivateNameCapacity = 64;
+
+struct NameBuffer {
+  char text[PrivateNameCapacity] = {};
+  std::size_t length = 0;
+  void add(std::string_view part) {
+    const std::size_t room = PrivateNameCapacity - 1 - length;
+    const std::size_t n = part.size() < room ? part.size() : room;
+    std::memcpy(text + length, part.data(), n);
+    length += n;
+    text[length] = '\0';
+  }
+};
+
+// Allocates nothing: a fault's handler names its file this way too.
+void makePrivateName(std::string_view purpose, NameBuffer& name) {
   static std::atomic<unsigned> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name(PrivatePrefix);
-  name += purpose;
-  name += '-' + std::to_string(::getpid()) + '-' + std::to_string(++counter) + '-' +
-          std::to_string(static_cast<unsigned long long>(now) % 1000000007ull) + ".tmp";
-  return name;
+  static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers count names too");
+  name = NameBuffer{};
+  name.add(PrivatePrefix);
+  name.add(purpose);
+  name.add("-");
+  name.add(digitsOf(::getpid()).view());
+  name.add("-");
+  name.add(digitsOf(++counter).view());
+}
+
+// The process id a private name carries, or 0 when it carries none:
+// .~ircpaint-<purpose>-<pid>-...
+pid_t pidOfPrivateName(std::string_view name) {
+  if (!isPrivateName(name)) return 0;
+  name.remove_prefix(PrivatePrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return 0;
+  long long pid = 0;
+  std::size_t i = dash + 1;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000; ++i) pid = pid * 10 + (name[i] - '0');
+  if (i == dash + 1 || (i < name.size() && name[i] != '-')) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+int openFolder(const char* folder, int& fd) {
+  do {
+    fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
+// Step "create": a new private file in the folder, mode 0600, never through
+// a link and never over an existing entry.
+int createPrivate(int folderFd, std::string_view purpose, NameBuffer& name, int& fd) {
+  fd = -1;
+  if (const int f = faults.take(Op::Create)) return f;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    makePrivateName(purpose, name);
+    do {
+      fd = ::openat(folderFd, name.text, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// Step "owner": the target's owner and group where the process may give
+// them; a process that may not (EPERM) keeps its own owner, and the group
+// where it is one of its groups. Any other failure fails the write.
+int giveOwner(int fd, uid_t owner, gid_t group) {
+  int e = faults.take(Op::Owner);
+  if (e == 0 && ::fchown(fd, owner, group) != 0) e = errno;
+  if (e != EPERM) return e;
+  if (::fchown(fd, static_cast<uid_t>(-1), group) == 0 || errno == EPERM) return 0;
+  return errno;
+}
+
+// Step "mode": the target's permission bits, or those of a new file (0666
+// less the umask). After the owner, as a change of owner may clear the
+// set-id bits.
+int giveMode(int fd, mode_t mode) {
+  if (const int f = faults.take(Op::Mode)) return f;
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Owner and mode before the first byte: like is the file being replaced, or
+// nullptr for a new one.
+int settle(int fd, const struct stat* like) {
+  if (like) {
+    if (const int e = giveOwner(fd, like->st_uid, like->st_gid)) return e;
+    return giveMode(fd, like->st_mode & 07777);
+  }
+  return giveMode(fd, newFileMode());
+}
+
+int writeWhole(int fd, const char* bytes, std::size_t size) {
+  std::size_t stored = 0;
+  const int e = hostWrite(fd, bytes, size, stored);
+  return e ? e : stored < size ? ENOSPC : 0;
+}
+
+int syncFolderFd(int folderFd) {
+  if (!syncWrites) return 0;
+  if (const int f = faults.take(Op::FolderSync)) return f;
+  const int e = ::fsync(folderFd) == 0 ? 0 : errno;
+  // A folder that cannot be synced (some file systems) holds its entry anyway.
+  return e == EINVAL ? 0 : e;
+}
+
+int readAllAt(int fd, std::string& out) {
+  out.clear();
+  char block[8192];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    out.append(block, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// Puts bytes into a file in place from its start, cut to their length.
+int putInPlace(int fd, std::string_view bytes) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
+  if (const int e = writeWhole(fd, bytes.data(), bytes.size())) return e;
+  if (const int f = faults.take(Op::Truncate)) return f;
+  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
+}
+
+// A target with other hard links gets the private file's bytes in place:
+// the room is reserved first, and a failure once bytes changed puts the old
+// ones back (they fit in the room the file had).
+int rewriteLinked(PendingReplace& pending) {
+  std::string fresh;
+  std::string old;
+  if (const int e = readAllAt(pending.fd, fresh)) return e;
+  if (const int e = readAllAt(pending.linkedFd, old)) return e;
+  if (!fresh.empty()) {
+    int e = faults.take(Op::Reserve);
+    if (e == 0) e = ::posix_fallocate(pending.linkedFd, 0, static_cast<off_t>(fresh.size()));
+    if (e) return e;
+  }
+  int e = putInPlace(pending.linkedFd, fresh);
+  if (e == 0) e = hostSync(pending.linkedFd);
+  if (e) {
+    std::size_t stored = 0;
+    if (::lseek(pending.linkedFd, 0, SEEK_SET) == 0 &&
+        ::write(pending.linkedFd, old.data(), old.size()) == static_cast<ssize_t>(old.size())) {
+      stored = old.size();
+    }
+    if (stored == old.size() && ::ftruncate(pending.linkedFd, static_cast<off_t>(old.size())) == 0) {
+      ::fsync(pending.linkedFd);
+    }
+  }
+  return e;
+}
+
+void closeQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Step "rename" of a file that must not replace another: a hard link never
+// does; where the host has no hard links, a rename after the caller's check.
+int linkNew(int folderFd, const char* from, const char* to) {
+  if (const int f = faults.take(Op::Rename)) return f;
+  if (::linkat(folderFd, from, folderFd, to, 0) == 0) {
+    ::unlinkat(folderFd, from, 0);
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  return ::renameat(folderFd, from, folderFd, to) == 0 ? 0 : errno;
+}
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameNameAnyCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (asciiUpper(*a) != asciiUpper(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// Whether the folder holds an entry of that name in any letter case; read
+// with the bare system call into a fixed buffer, as a signal handler may.
+bool takenAnyCase(const char* folder, const char* name) {
+  int fd = -1;
+  if (openFolder(folder, fd) != 0) return false;
+  alignas(8) char buffer[4096];
+  bool taken = false;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (long at = 0; at < got && !taken;) {
+      // struct linux_dirent64: ino (8), off (8), reclen (2), type (1), name.
+      unsigned short length = 0;
+      std::memcpy(&length, buffer + at + 16, sizeof length);
+      taken = sameNameAnyCase(buffer + at + 19, name);
+      at += length;
+    }
+    if (taken) break;
+  }
+  ::close(fd);
+  return taken;
+}
+
+}  // namespace
+
+std::string privateName(std::string_view purpose) {
+  NameBuffer name;
+  makePrivateName(purpose, name);
+  return std::string(name.text, name.length);
+}
+
+int removeStalePrivateFiles(const fs::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  const auto now = std::chrono::system_clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const pid_t pid = pidOfPrivateName(name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(st.st_mtime);
+    if (now - changed < StaleAge) continue;
+    // A process of another user answers EPERM: it runs.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 int hostSyncFolderAt(const fs::path& folder) {
   if (!syncWrites) return 0;
-  if (const int f = faults.take(Op::Sync)) return f;
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno;
-  const int e = ::fsync(dir) == 0 ? 0 : errno;
-  ::close(dir);
-  // A folder that cannot be synced (some file systems) holds its entry anyway.
+  int fd = -1;
+  if (const int f = faults.take(Op::FolderSync)) return f;
+  if (const int e = openFolder(folder.c_str(), fd)) return e;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
   return e == EINVAL ? 0 : e;
 }
 
 void setSyncWrites(bool on) { syncWrites = on; }
 
-int hostBeginReplaceAt(const fs::path& target, PendingReplace& pending) {
+void hostAbandonReplace(PendingReplace& pending) {
+  closeQuietly(pending.fd);
+  if (pending.folderFd >= 0 && !pending.temp.empty()) ::unlinkat(pending.folderFd, pending.temp.c_str(), 0);
+  closeQuietly(pending.folderFd);
+  closeQuietly(pending.linkedFd);
   pending = PendingReplace{};
-  struct stat st;
-  mode_t keep = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  const bool existing = ::stat(target.c_str(), &st) == 0;
-  if (existing) {
-    keep = st.st_mode & 07777;
-    owner = st.st_uid;
-    group = st.st_gid;
-  }
-  const fs::path folder = target.parent_path();
-  if (::stat(folder.c_str(), &st) == 0 && isReadOnly(st.st_mode)) return EACCES;
-  int opened = -1;
-  fs::path temp;
-  for (int attempt = 0; attempt < 100 && opened < 0; ++attempt) {
-    temp = folder / privateName("save");
-    do {
-      opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0 && errno != EEXIST) return errno;
-  }
-  if (opened < 0) return EEXIST;
-  if (existing) {
-    // The owner stays where the process may keep it (root may; others keep
-    // at least a group they are in); the permission bits always stay.
-    if (::fchown(opened, owner, group) != 0) (void)::fchown(opened, static_cast<uid_t>(-1), group);
-    ::fchmod(opened, keep);
-  }
-  pending.fd = opened;
-  pending.temp = temp;
-  pending.target = target;
-  return 0;
 }
 
-void hostAbandonReplace(PendingReplace& pending) {
-  if (pending.fd >= 0) ::close(pending.fd);
-  if (!pending.temp.empty()) ::unlink(pending.temp.c_str());
-  pending = PendingReplace{};
+int hostBeginReplaceAt(const fs::path& target, PendingReplace& pending, WriteRule rule) {
+  hostAbandonReplace(pending);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return EISDIR;
+  removeStalePrivateFiles(folder);
+  PendingReplace p;
+  if (const int e = openFolder(folder.c_str(), p.folderFd)) return e;
+  p.name = name;
+  auto fail = [&](int e) {
+    hostAbandonReplace(p);
+    return e;
+  };
+  struct stat st;
+  const bool existing = ::fstatat(p.folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!existing && errno != ENOENT) return fail(errno);
+  if (existing) {
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(S_ISLNK(st.st_mode) ? ELOOP : EINVAL);
+    if (rule == WriteRule::AsShell || st.st_nlink > 1) {
+      // Opened as the shell opens it for writing, without cutting it.
+      const int flags = (st.st_nlink > 1 ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+      int fd;
+      do {
+        fd = ::openat(p.folderFd, name.c_str(), flags, 0);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return fail(errno);
+      if (st.st_nlink > 1) {
+        p.linkedFd = fd;
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+  NameBuffer temp;
+  if (const int e = createPrivate(p.folderFd, "save", temp, p.fd)) return fail(e);
+  p.temp.assign(temp.text, temp.length);
+  // The private copy of a hard-linked target is only a holding place: it
+  // stays 0600 and the process's own.
+  if (p.linkedFd < 0) {
+    if (const int e = settle(p.fd, existing ? &st : nullptr)) return fail(e);
+  }
+  pending = std::move(p);
+  return 0;
 }
 
 int hostCommitReplace(PendingReplace& pending) {
   if (const int e = hostSync(pending.fd)) {
+    hostAbandonReplace(pending);
+    return e;
+  }
+  if (pending.linkedFd >= 0) {
+    const int e = rewriteLinked(pending);
     hostAbandonReplace(pending);
     return e;
   }
@@ -186,14 +449,66 @@ int hostCommitReplace(PendingReplace& pending) {
     return e;
   }
   int e = faults.take(Op::Rename);
-  if (e == 0 && ::rename(pending.temp.c_str(), pending.target.c_str()) != 0) e = errno;
+  if (e == 0 && ::renameat(pending.folderFd, pending.temp.c_str(), pending.folderFd, pending.name.c_str()) != 0) {
+    e = errno;
+  }
   if (e) {
     hostAbandonReplace(pending);
     return e;
   }
-  const fs::path folder = pending.target.parent_path();
-  pending = PendingReplace{};
-  return hostSyncFolderAt(folder);
+  pending.temp.clear();
+  e = syncFolderFd(pending.folderFd);
+  hostAbandonReplace(pending);
+  return e;
+}
+
+int hostWriteWhole(const fs::path& target, std::string_view bytes, WriteRule rule) {
+  PendingReplace pending;
+  if (const int e = hostBeginReplaceAt(target, pending, rule)) return e;
+  if (const int e = writeWhole(pending.fd, bytes.data(), bytes.size())) {
+    hostAbandonReplace(pending);
+    return e;
+  }
+  return hostCommitReplace(pending);
+}
+
+int hostKeepNew(const char* folder, const char* const* names, int nameCount, const char* bytes, std::size_t size,
+                int& kept) {
+  kept = -1;
+  int folderFd = -1;
+  if (const int e = openFolder(folder, folderFd)) return e;
+  NameBuffer temp;
+  int fd = -1;
+  int e = createPrivate(folderFd, "rescue", temp, fd);
+  if (e) {
+    ::close(folderFd);
+    return e;
+  }
+  e = settle(fd, nullptr);
+  if (e == 0) e = writeWhole(fd, bytes, size);
+  if (e == 0) e = hostSync(fd);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  for (int n = 0; e == 0 && kept < 0; ++n) {
+    if (n == nameCount) {
+      e = EEXIST;
+    } else if (!takenAnyCase(folder, names[n])) {
+      const int l = linkNew(folderFd, temp.text, names[n]);
+      if (l == 0) {
+        kept = n;
+      } else if (l != EEXIST) {
+        e = l;
+      }
+    }
+  }
+  // Gone already when the link took its place by a rename.
+  ::unlinkat(folderFd, temp.text, 0);
+  if (e == 0) {
+    // The file is whole under its name; a folder that cannot be synced
+    // still holds it.
+    syncFolderFd(folderFd);
+  }
+  ::close(folderFd);
+  return e;
 }
 
 int hostKeepOutside(const fs::path& folder, const std::vector<std::string>& names, std::string_view bytes,
@@ -201,27 +516,15 @@ int hostKeepOutside(const fs::path& folder, const std::vector<std::string>& name
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return ec.value();
-  const fs::path temp = folder / privateName("rescue");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return errno;
-  std::size_t stored = 0;
-  int e = hostWrite(fd, bytes.data(), bytes.size(), stored);
-  if (e == 0 && stored < bytes.size()) e = ENOSPC;
-  if (e == 0) e = hostSync(fd);
-  if (::close(fd) != 0 && e == 0) e = errno;
-  // A hard link never replaces an existing name.
-  for (std::size_t n = 0; e == 0 && n <= names.size(); ++n) {
-    if (n == names.size()) {
-      e = EEXIST;
-    } else if (::link(temp.c_str(), (folder / names[n]).c_str()) == 0) {
-      kept = folder / names[n];
-      break;
-    } else if (errno != EEXIST) {
-      e = errno;
-    }
+  std::vector<const char*> list;
+  for (const auto& n : names) list.push_back(n.c_str());
+  int at = -1;
+  if (const int e = hostKeepNew(folder.c_str(), list.data(), static_cast<int>(list.size()), bytes.data(),
+                                bytes.size(), at)) {
+    return e;
   }
-  ::unlink(temp.c_str());
-  return e ? e : hostSyncFolderAt(folder);
+  kept = folder / names[static_cast<std::size_t>(at)];
+  return 0;
 }
 
 }  // namespace ircpaint::hostfs

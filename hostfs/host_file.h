@@ -1,5 +1,5 @@
 // Host file work shared by the drive and the converter: the calls on open
-// files, the program's private names, the replace of a whole file, and the
+// files, the program's private names, the one writer of whole files, and the
 // fault seam that tests use to make any of these calls fail.
 //
 // Every function reports a failure as an errno value (0 for success).
@@ -7,17 +7,22 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ircpaint::hostfs {
 
-// The host calls that the fault seam can make fail.
-enum class Op { Open, Read, Write, Delete, Sync, Rename, Close };
+// The host calls that the fault seam can make fail. Create, Owner, Mode,
+// Reserve, Truncate, Rename and FolderSync are the steps of the whole-file
+// writer; Write and Sync are shared with every open file.
+enum class Op { Open, Read, Write, Delete, Sync, Rename, Close, Create, Owner, Mode, Reserve, Truncate, FolderSync };
+constexpr int OpCount = 13;
 
 // Test seam: makes chosen calls of the host file layer fail as the host
 // would, with a chosen errno.
@@ -25,9 +30,13 @@ class HostFaults {
  public:
   // The n-th call of op from now (1 is the next one) fails with err.
   void failNth(Op op, int n, int err);
+  // Runs act just before the n-th call of op from now, which then goes on:
+  // for tests that look at the files between two steps.
+  void actAt(Op op, int n, std::function<void()> act);
   // Forgets every planned fault and restarts the counts.
   void reset();
-  // Counts one call of op; the errno it must fail with, or 0.
+  // Counts one call of op; the errno it must fail with, or 0. Allocates
+  // nothing, so a signal handler may count too.
   int take(Op op);
 
  private:
@@ -35,9 +44,10 @@ class HostFaults {
     Op op;
     long at;
     int err;
+    std::function<void()> act;
   };
   std::vector<Planned> planned_;
-  long calls_[7] = {0, 0, 0, 0, 0, 0, 0};
+  long calls_[OpCount] = {};
 };
 
 HostFaults& hostFaults();
@@ -62,8 +72,16 @@ bool isReadOnly(mode_t mode);
 // Whether an entry name is one of the program's own private files: a name
 // no typed file name gives, which listings never show.
 bool isPrivateName(std::string_view hostName);
-// A new private name, unique to this process and call.
+// A new private name, unique to this process and call: the prefix, the
+// purpose, the process id and a count, short enough to sit beside any name.
 std::string privateName(std::string_view purpose);
+
+// A private file older than this whose process is gone is left over.
+constexpr std::chrono::seconds StaleAge{60};
+// Removes the private files a process that is no longer running left in a
+// folder (its id is in the name; the file must also be StaleAge old); the
+// files of a live process stay. The number removed.
+int removeStalePrivateFiles(const std::filesystem::path& folder);
 
 // Writes a host folder through to the disk.
 int hostSyncFolderAt(const std::filesystem::path& folder);
@@ -71,29 +89,53 @@ int hostSyncFolderAt(const std::filesystem::path& folder);
 // default).
 void setSyncWrites(bool on);
 
-// A file written aside, under a private name in its target's folder, and
-// put in the target's place in one step once it is whole and on the disk.
+// The one writer of whole files. A new file is written under a private name
+// in its target's folder: created with mode 0600, O_EXCL and O_NOFOLLOW,
+// given the target's owner (where the process may) and mode before its first
+// byte, synced, put in the target's place by one rename, and the folder
+// synced. A target with other hard links keeps them: at the commit its whole
+// new size is reserved first, so a full disk fails before any byte of it
+// changes, then it is rewritten from the private file and cut to length.
 struct PendingReplace {
-  int fd = -1;
-  std::filesystem::path temp;
-  std::filesystem::path target;
+  int fd = -1;        // the private file, open for writing
+  int folderFd = -1;  // the target's folder
+  std::string temp;   // the private file's name in that folder
+  std::string name;   // the target's name in that folder
+  int linkedFd = -1;  // a hard-linked target, rewritten in place
 };
 
-// Starts a replace of a host file (existing or not, its folder existing): a
-// new empty private file open for writing, with the permission bits and owner
-// of the existing target where the process may keep them.
-int hostBeginReplaceAt(const std::filesystem::path& target, PendingReplace& pending);
+// Who may have the target replaced.
+enum class WriteRule {
+  // The caller has checked the target (the drive's DOS rule).
+  Checked,
+  // A target the user may not write is refused, as the shell refuses it.
+  AsShell,
+};
+
+// Starts a replace of a host file (existing or not, its folder existing).
+// Removes what dead processes left in the folder first.
+int hostBeginReplaceAt(const std::filesystem::path& target, PendingReplace& pending,
+                       WriteRule rule = WriteRule::Checked);
 // Syncs and closes the private file, renames it over the target and syncs
 // the folder. On a failure before the rename the private file is removed and
 // the target is as it was.
 int hostCommitReplace(PendingReplace& pending);
 // Closes and removes the private file; the target is as it was.
 void hostAbandonReplace(PendingReplace& pending);
+// The whole replace of a regular file (or a new one) with bytes.
+int hostWriteWhole(const std::filesystem::path& target, std::string_view bytes, WriteRule rule);
+
+// The writer for a file that must never replace another: bytes written as
+// above into folder (a path of the host, NUL-terminated) and given the first
+// of names that is free, without regard to letter case. The index of that
+// name in kept. Async-signal-safe: no heap, no stdio, so a fault's handler
+// may keep the art with it. EEXIST when every name is taken.
+int hostKeepNew(const char* folder, const char* const* names, int nameCount, const char* bytes, std::size_t size,
+                int& kept);
 
 // Writes bytes into a new file of a host folder (made when missing) under
-// the first of the names that is free, synced to the disk; never replaces a
-// file. The path of the file, or the errno of the first failure (EEXIST when
-// every name is taken).
+// the first of the names that is free (hostKeepNew). The path of the file,
+// or the errno of the first failure (EEXIST when every name is taken).
 int hostKeepOutside(const std::filesystem::path& folder, const std::vector<std::string>& names,
                     std::string_view bytes, std::filesystem::path& kept);
 

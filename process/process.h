@@ -27,4 +27,13 @@ struct Process {
 Process& current();
 void install(const Process& p);
 
+// The host folder that stands for drive C: $IRCPAINT_DRIVE_C, else
+// ircpaint/drive_c in the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share), else ./ircpaint/drive_c. The editor and the converter
+// both go by it.
+std::filesystem::path driveFolderOfEnvironment();
+// Where art goes that the drive cannot keep: ircpaint in the user's state
+// folder ($XDG_STATE_HOME, else ~/.local/state); empty without either.
+std::filesystem::path rescueFolderOfEnvironment();
+
 }  // namespace ircpaint::process

@@ -59,6 +59,10 @@ bool isBeepingScan(std::uint8_t s) {
 }
 
 Action actionOf(terminal::Key key) {
+  // A control code's picture types the code; a character without a code is
+  // a key that cannot be used.
+  if (key.kind == terminal::KeyKind::Picture) return Action::Type;
+  if (key.kind == terminal::KeyKind::NoCode) return Action::Beep;
   if (key.code == 0) {
     switch (key.scan) {
       case scan::CtrlBreak: return Action::Break;
@@ -122,6 +126,13 @@ bool isWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// An edited line: its characters, and for each whether it was typed as a
+// control code's picture (1) or by its key (0). A picture is never a blank.
+struct EditedLine {
+  Text chars;
+  std::string pictures;
+};
+
 // The line being edited and where it stands on the screen.
 class LineEditor {
  public:
@@ -129,7 +140,7 @@ class LineEditor {
 
   // Edits until Enter; leaves the console at column 1 of the row below the
   // line.
-  Text run() {
+  EditedLine run() {
     placeCursor();
     for (;;) {
       if (pending_.empty()) {
@@ -141,6 +152,7 @@ class LineEditor {
       if (action == Action::Type) {
         // Keys typed ahead are put in together, with one redraw.
         pending_.push_back(static_cast<char>(key.code));
+        pendingPictures_.push_back(key.kind == terminal::KeyKind::Picture ? 1 : 0);
         if (pending_.size() >= MaxCollected || !keyWaiting()) putPending();
         continue;
       }
@@ -149,7 +161,7 @@ class LineEditor {
       if (act(action)) break;
     }
     finishLine();
-    return line_;
+    return EditedLine{line_, pictures_};
   }
 
  private:
@@ -162,17 +174,13 @@ class LineEditor {
         return true;
       case Action::Backspace:
         if (line_.empty()) break;
-        if (pos_ == 0) {
-          line_.erase(0, 1);
-        } else {
-          --pos_;
-          line_.erase(pos_, 1);
-        }
+        if (pos_ > 0) --pos_;
+        erase(pos_, 1);
         redraw(pos_);
         break;
       case Action::Del:
         if (pos_ < line_.size()) {
-          line_.erase(pos_, 1);
+          erase(pos_, 1);
           redraw(pos_);
         }
         break;
@@ -208,12 +216,12 @@ class LineEditor {
         break;
       case Action::CutToEnd:
         if (pos_ < line_.size()) {
-          line_.erase(pos_);
+          erase(pos_, line_.size() - pos_);
           redraw(pos_);
         }
         break;
       case Action::ClearLine:
-        line_.clear();
+        erase(0, line_.size());
         pos_ = 0;
         redraw(0);
         break;
@@ -247,14 +255,16 @@ class LineEditor {
   void putPending() {
     if (pending_.empty()) return;
     const std::string chars = std::move(pending_);
+    const std::string pictures = std::move(pendingPictures_);
     pending_.clear();
+    pendingPictures_.clear();
     const std::size_t length = insert_ ? line_.size() + chars.size()
                                        : std::max(line_.size(), pos_ + chars.size());
     if (length > MaxLineLength) {
       beep();
       return;
     }
-    put(chars);
+    put(chars, pictures);
   }
 
   // Spaces as the space bar would type them; those that do not fit are
@@ -263,19 +273,27 @@ class LineEditor {
     std::size_t room = MaxLineLength - line_.size();
     if (!insert_) room += line_.size() - pos_;
     const std::size_t fit = std::min(count, room);
-    if (fit > 0) put(std::string(fit, ' '));
+    if (fit > 0) put(std::string(fit, ' '), std::string(fit, 0));
     if (fit < count) beep();
   }
 
-  void put(const std::string& chars) {
+  void put(const std::string& chars, const std::string& pictures) {
     const std::size_t from = pos_;
     if (insert_) {
       line_.insert(pos_, chars);
+      pictures_.insert(pos_, pictures);
     } else {
-      line_.replace(pos_, std::min(chars.size(), line_.size() - pos_), chars);
+      const std::size_t over = std::min(chars.size(), line_.size() - pos_);
+      line_.replace(pos_, over, chars);
+      pictures_.replace(pos_, over, pictures);
     }
     pos_ += chars.size();
     redraw(from);
+  }
+
+  void erase(std::size_t from, std::size_t count) {
+    line_.erase(from, count);
+    pictures_.erase(from, count);
   }
 
   // The screen cell of a position in the line.
@@ -300,7 +318,7 @@ class LineEditor {
   // Writes one character, following the line up when the console scrolls.
   void writeAt(std::size_t index, char c) {
     const int expected = rowOf(index);
-    writeText(Text(1, c), WriteEnding::Stay);
+    writeGlyph(static_cast<std::uint8_t>(c));
     if (cursorRow() < expected) anchorRow_ -= expected - cursorRow();
   }
 
@@ -341,7 +359,9 @@ class LineEditor {
   }
 
   std::string line_;
+  std::string pictures_;  // as EditedLine's
   std::string pending_;
+  std::string pendingPictures_;
   std::size_t pos_ = 0;
   std::size_t shown_ = 0;  // cells the line covers on the screen
   bool insert_ = false;
@@ -350,17 +370,30 @@ class LineEditor {
 };
 
 // Writes "? " and reads one edited line.
-Text readLine() {
+EditedLine readLine() {
   writeText("? ", WriteEnding::Stay);
   LineEditor editor;
   return editor.run();
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isBlank(const EditedLine& line, std::size_t i) {
+  const char c = line.chars[i];
+  return (c == ' ' || c == '\t' || c == '\n') && !line.pictures[i];
+}
 
-std::size_t skipBlanks(const Text& line, std::size_t i) {
-  while (i < line.size() && isBlank(line[i])) ++i;
+std::size_t skipBlanks(const EditedLine& line, std::size_t i) {
+  while (i < line.chars.size() && isBlank(line, i)) ++i;
   return i;
+}
+
+// The number rules take tab, line feed and carriage return for blanks; the
+// picture of one is no part of a number.
+bool holdsPictureOfBlank(const EditedLine& line) {
+  for (std::size_t i = 0; i < line.chars.size(); ++i) {
+    const char c = line.chars[i];
+    if (line.pictures[i] && (c == '\t' || c == '\n' || c == '\r')) return true;
+  }
+  return false;
 }
 
 // The answer to a refused line; the next entry row follows it.
@@ -375,11 +408,11 @@ void refuseLine(NumberRefusal why) {
 
 float readNumberEntry() {
   for (;;) {
-    const Text line = readLine();
-    const ParsedNumber n = parseNumberText(line, 0, NumberTarget::SingleReal);
+    const EditedLine line = readLine();
+    const ParsedNumber n = parseNumberText(line.chars, 0, NumberTarget::SingleReal);
     if (n.refusal != NumberRefusal::None) {
       refuseLine(n.refusal);
-    } else if (skipBlanks(line, n.next) != line.size()) {
+    } else if (skipBlanks(line, n.next) != line.chars.size() || holdsPictureOfBlank(line)) {
       refuseLine(NumberRefusal::None);
     } else {
       return n.single;
@@ -389,8 +422,9 @@ float readNumberEntry() {
 
 Text readTextEntry() {
   for (;;) {
-    const Text line = readLine();
-    std::size_t i = skipBlanks(line, 0);
+    const EditedLine entry = readLine();
+    const Text& line = entry.chars;
+    std::size_t i = skipBlanks(entry, 0);
     Text text;
     if (i < line.size() && line[i] == '"') {
       const std::size_t close = line.find('"', i + 1);
@@ -404,7 +438,7 @@ Text readTextEntry() {
       while (!text.empty() && text.back() == ' ') text.pop_back();
       i = stop;
     }
-    if (skipBlanks(line, i) == line.size()) return text;
+    if (skipBlanks(entry, i) == line.size()) return text;
     refuseLine(NumberRefusal::None);
   }
 }

@@ -378,6 +378,11 @@ void writeFormatted(const Text& format, const std::vector<FormatItem>& items, Wr
   applyEnding(ending);
 }
 
+void writeGlyph(std::uint8_t code) {
+  hideCursor();
+  showChar(code);
+}
+
 void beep() { ++con.bells; }
 
 Text pollKey() {

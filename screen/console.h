@@ -24,6 +24,10 @@ void writeText(const Text& text, WriteEnding ending = WriteEnding::NewLine);
 void writeNumber(std::int16_t value, WriteEnding ending = WriteEnding::NewLine);
 void writeFormatted(const Text& format, const std::vector<FormatItem>& items,
                     WriteEnding ending = WriteEnding::NewLine);
+// Shows the glyph of any code 0..255 at the cursor, as a shown character
+// is written (a full line first starts a new one), the codes that writes
+// act on included: the control codes typed into line entry show so.
+void writeGlyph(std::uint8_t code);
 void beep();
 Text pollKey();
 void ResetScreen();

@@ -148,6 +148,16 @@ Key plainKey(unsigned char c) {
   return Key{c, asciiScan[c]};
 }
 
+// A character outside ASCII, typed or pasted: the code whose glyph it is
+// (a control code's picture stays that character), else a key that cannot
+// be used.
+Key glyphKey(char32_t c) {
+  const auto code = pc::unicodeToCp437(c);
+  if (!code) return Key{0, 0, KeyKind::NoCode};
+  const bool control = *code < 32 || *code == 127;
+  return Key{*code, 0, control ? KeyKind::Picture : KeyKind::Pc};
+}
+
 // A key given by its character and modifiers (the CSI u and CSI 27;m;c~
 // forms of terminals that report modified keys in full).
 std::optional<Key> characterKey(int cp, int mods) {
@@ -199,9 +209,7 @@ std::optional<Key> characterKey(int cp, int mods) {
     if (alt) return altKey(cp);
     return plainKey(static_cast<unsigned char>(cp));
   }
-  if (cp >= 128) {
-    if (auto code = pc::unicodeToCp437High(static_cast<char32_t>(cp))) return Key{*code, 0};
-  }
+  if (cp >= 128) return glyphKey(static_cast<char32_t>(cp));
   return std::nullopt;
 }
 
@@ -340,8 +348,7 @@ Step utf8Character(std::string_view s, bool resolve) {
   const ircpaint::Utf8Step u = ircpaint::decodeUtf8Step(s, ircpaint::Utf8Rule::Strict);
   if (u.status == Utf8Status::Incomplete) return resolve ? done(u.length) : NeedMore;
   if (u.status == Utf8Status::Invalid) return done(u.length);
-  if (auto code = pc::unicodeToCp437High(u.code)) return done(u.length, Key{*code, 0});
-  return done(u.length);
+  return done(u.length, glyphKey(u.code));
 }
 
 // ESC [ ...; extraMods is Alt for rxvt's ESC-prefixed forms.

@@ -26,7 +26,10 @@ namespace ircpaint::terminal {
 // any other key both bytes are dropped; ESC ESC not followed by a sequence
 // is two Esc keys; unknown sequences are dropped whole.
 //
-// Characters outside ASCII come in UTF-8, or in the given character set.
+// Characters outside ASCII come in UTF-8, or in the given character set. A
+// UTF-8 character is the code whose glyph it is; the picture of a control
+// code (☺, ♪, ⌂ ...) is a KeyKind::Picture key of that code, and a
+// character with no code (€) a KeyKind::NoCode key.
 //
 // Times are any steady clock's, counted from any fixed point.
 class KeyDecoder {

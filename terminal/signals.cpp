@@ -68,15 +68,32 @@ void restoreFromHandler() {
   ::tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
 }
 
+// The signals whose default would end the program without a word: each
+// one ends it as SIGTERM does, through the terminal's next call, so that the
+// art is kept and the terminal handed back (an inherited "ignore" stays).
+bool endsTheProgram(int signo) {
+  switch (signo) {
+    case SIGTERM: case SIGQUIT: case SIGUSR1: case SIGUSR2: case SIGALRM: case SIGXCPU: case SIGXFSZ:
+    case SIGVTALRM: case SIGPROF: case SIGPIPE: case SIGPOLL: case SIGPWR:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+      return true;
+    default:
+      return signo >= SIGRTMIN && signo <= SIGRTMAX;
+  }
+}
+
 extern "C" void onFlagSignal(int signo) {
   const int savedErrno = errno;
   switch (signo) {
     case SIGINT: shared.interrupts.fetch_add(1); break;
-    case SIGTERM: shared.terminate.store(true); break;
     case SIGHUP: shared.hangup.store(true); break;
     case SIGWINCH: shared.resized.store(true); break;
     case SIGCONT: shared.continued.store(true); break;
-    default: break;
+    default:
+      if (endsTheProgram(signo)) shared.terminate.store(true);
+      break;
   }
   wake();
   errno = savedErrno;
@@ -91,17 +108,27 @@ extern "C" void onStopSignal(int) {
   errno = savedErrno;
 }
 
-constexpr std::array<int, 5> flagSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
-constexpr std::array<int, 16> fatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT,
-                                           SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE, SIGALRM,
-                                           SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr std::array<int, 4> flagSignals{SIGINT, SIGHUP, SIGWINCH, SIGCONT};
+constexpr std::array<int, 13> endingSignals{SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                                            SIGVTALRM, SIGPROF, SIGPIPE, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+                                            SIGSTKFLT
+#else
+                                            SIGTERM
+#endif
+};
+// Faults of the program itself, and the abort: the process must still end
+// by them, for the core dump and the status its parent sees.
+constexpr std::array<int, 7> faultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Room for every real-time signal too.
+constexpr std::size_t MaxHandled = 128;
 
 struct SavedAction {
   int signo = 0;
   struct sigaction action {};
   bool installed = false;
 };
-std::array<SavedAction, flagSignals.size() + fatalSignals.size() + 1> savedActions;
+std::array<SavedAction, MaxHandled> savedActions;
 
 const struct sigaction* previousAction(int signo) {
   for (const auto& s : savedActions) {
@@ -110,10 +137,19 @@ const struct sigaction* previousAction(int signo) {
   return nullptr;
 }
 
-// Restores the terminal, then lets the signal do what it did before: the
-// default action, or a handler someone else had installed.
+std::atomic<FaultRescue> faultRescue{nullptr};
+static_assert(std::atomic<FaultRescue>::is_always_lock_free, "a handler reads the rescue");
+
+// A stack of its own for the fault handler, so that even a stack overflow
+// reaches it.
+alignas(16) char faultStack[64 * 1024];
+
+// Restores the terminal, keeps the art as it stands, then lets the signal
+// do what it did before: the default action, or a handler someone else had
+// installed (a sanitizer's).
 extern "C" void onFatalSignal(int signo, siginfo_t* info, void*) {
   restoreFromHandler();
+  if (const FaultRescue rescue = faultRescue.exchange(nullptr)) rescue();
   if (const struct sigaction* before = previousAction(signo)) {
     ::sigaction(signo, before, nullptr);
   } else {
@@ -151,6 +187,10 @@ bool prepare(int ttyFd, const termios& saved) {
 void install() {
   std::size_t next = 0;
   auto install = [&next](int signo, struct sigaction& action, bool keepIgnored) {
+    if (next == savedActions.size()) return;
+    for (std::size_t i = 0; i < next; ++i) {
+      if (savedActions[i].signo == signo) return;
+    }
     SavedAction& slot = savedActions[next++];
     slot.signo = signo;
     if (::sigaction(signo, nullptr, &slot.action) != 0) return;
@@ -164,12 +204,22 @@ void install() {
   // poll and nanosleep return early all the same.
   flag.sa_flags = SA_RESTART;
   for (int signo : flagSignals) install(signo, flag, signo == SIGINT || signo == SIGHUP);
+  // SIGTERM is answered even when the process inherited it as ignored.
+  for (int signo : endingSignals) install(signo, flag, signo != SIGTERM);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, flag, true);
 
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t own{};
+    own.ss_sp = faultStack;
+    own.ss_size = sizeof faultStack;
+    ::sigaltstack(&own, nullptr);
+  }
   struct sigaction fatal {};
   fatal.sa_sigaction = onFatalSignal;
   sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_SIGINFO;
-  for (int signo : fatalSignals) install(signo, fatal, true);
+  fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (int signo : faultSignals) install(signo, fatal, true);
 
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
@@ -201,6 +251,8 @@ void drainWake() {
 }
 
 const termios& savedModes() { return shared.saved; }
+
+void setFaultRescue(FaultRescue rescue) { faultRescue.store(rescue); }
 
 void setRawActive(bool active) { shared.rawActive.store(active); }
 

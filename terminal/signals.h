@@ -1,6 +1,16 @@
 // The signals the open terminal answers. Handlers only set flags and wake
-// the terminal's poll through a pipe, except two: a fatal signal and a stop
+// the terminal's poll through a pipe, except two: a fault and a stop
 // request hand the terminal back at once from a prebuilt string.
+//
+// SIGINT is the break key; SIGHUP a hang-up; SIGWINCH and SIGCONT repaint.
+// Every other signal whose default would end the process (SIGTERM, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPIPE,
+// SIGPOLL, SIGPWR, SIGSTKFLT, the real-time signals) asks the program to end
+// as SIGTERM does: the terminal's next call throws TerminalGone, the art is
+// kept, status 0; one the process inherited as ignored stays ignored. The
+// faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) hand
+// the terminal back, run the fault rescue, and end the process by the same
+// signal.
 #pragma once
 
 #include <termios.h>
@@ -21,6 +31,11 @@ void close();
 // The terminal's read end of the wake-up pipe, and emptying it.
 int wakeFd();
 void drainWake();
+
+// What a fault's handler runs once the terminal is handed back: it may only
+// make async-signal-safe calls. At most once; nullptr for nothing.
+using FaultRescue = void (*)();
+void setFaultRescue(FaultRescue rescue);
 
 const termios& savedModes();
 // Raw mode is in force on a live terminal: a fatal signal or a stop must

@@ -36,11 +36,22 @@ struct Frame {
   Cell clearedTo{};       // the blank cell of the last clear
 };
 
+// Where a key came from, beyond its code and scan code.
+enum class KeyKind : std::uint8_t {
+  Pc,       // a key of the PC keyboard
+  Picture,  // a character the screen draws for a code below 32 or 127 (☺ for
+            // 1, ♪ for 13, ⌂ for 127), typed or pasted: always that
+            // character, never the control key of its code
+  NoCode,   // a character the PC character set has no code for (€, 😀): no
+            // key can be made of it ({0, 0} otherwise)
+};
+
 // A key as the PC keyboard reports it. Extended keys have code 0 and their
 // scan code; Ctrl+Break is {0, 0}.
 struct Key {
   std::uint8_t code = 0;
   std::uint8_t scan = 0;
+  KeyKind kind = KeyKind::Pc;
   friend bool operator==(const Key&, const Key&) = default;
 };
 

@@ -21,6 +21,12 @@ int digitCount(int n) {
   return count;
 }
 
+// Row 25 lies outside the scroll region and holds only the function-key
+// line, so a terminal of 24 rows (the usual default) shows all the rest;
+// row 25 then stays off the terminal.
+constexpr int SmallestRows = ScreenRows - 1;
+constexpr int SmallestColumns = ScreenColumns;
+
 }  // namespace
 
 void appendCursorPosition(int row, int column, std::string& out) {
@@ -84,7 +90,7 @@ void VtRenderer::forgetPicture() {
   characterSet_ = CharacterSet::Unknown;
 }
 
-bool VtRenderer::tooSmall() const { return rows_ < ScreenRows || columns_ < ScreenColumns; }
+bool VtRenderer::tooSmall() const { return rows_ < SmallestRows || columns_ < SmallestColumns; }
 
 // The screen does not fit: one line in the top-left corner says so, and
 // the frames are kept so that the screen shows in full once it fits.
@@ -96,7 +102,7 @@ void VtRenderer::renderNotice(const Frame& frame, std::string& out) {
   hideForDrawing(out);
   if (!noticeShown_) {
     auto sizeText = [](int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); };
-    const std::string needed = sizeText(ScreenColumns, ScreenRows);
+    const std::string needed = sizeText(SmallestColumns, SmallestRows);
     const std::string size = sizeText(columns_, rows_);
     std::string notice = "ircpaint needs a terminal of " + needed + "; this one is " + size;
     if (notice.size() > static_cast<std::size_t>(columns_)) notice = "ircpaint needs " + needed + ", not " + size;

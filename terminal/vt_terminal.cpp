@@ -376,6 +376,11 @@ class VtTerminal final : public Terminal {
 
 }  // namespace
 
+std::string refusalOfTerm() {
+  if (!environmentSays("TERM", {"dumb"})) return {};
+  return "ircpaint needs a terminal with cursor movement and colours; TERM=dumb has neither";
+}
+
 std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
   if (terminalOpen) {
     whyNot = "the terminal is already open";

@@ -113,12 +113,6 @@ class Acceptance : public ::testing::TestWithParam<TerminalKind> {
   // The greeting, a refused width (plain and out of range), the size and
   // the new art.
   bool start(PtySession& s) {
-    // A terminal too small for the screen shows a notice until it is made
-    // large enough.
-    if (GetParam().rows < 25 || GetParam().columns < 80) {
-      if (!s.waitForRowContaining(1, "ircpaint needs a terminal of 80x25")) return false;
-      s.resize(std::max(GetParam().rows, 25), std::max(GetParam().columns, 80));
-    }
     const Predicate widthPrompt =
         at(1, 1, "Input the width for your art: (Minimum: 1, Maximum:  70 )");
     return walk(s, {

@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "hostfs/host_file.h"
 
 #include "convert_support.h"
 
@@ -192,6 +197,226 @@ TEST_F(Output, AFailedWriteLeavesTheOldFile) {
   const Converted folder = convertTo(file("sub"));
   EXPECT_EQ(folder.status, 1);
   EXPECT_NE(folder.err.find(file("sub") + ": cannot write: Is a directory"), std::string::npos) << folder.err;
+}
+
+
+// Every step of the one writer failing under -o, for a new file, over a
+// file and over a file with another hard link: status 1 with the reason,
+// the old bytes exactly (under both names), and no private file left.
+TEST_F(Output, EveryFailingStepLeavesTheOldFile) {
+  using hostfs::Op;
+  enum class Target { New, Existing, Linked };
+  struct Row {
+    const char* name;
+    Op op;
+    int nth;
+    int err;
+    Target target;
+    // The step came after the rename: the whole new file is in place.
+    bool afterRename = false;
+  };
+  const Row rows[] = {
+      {"create, new", Op::Create, 1, EACCES, Target::New},
+      {"create, over a file", Op::Create, 1, EIO, Target::Existing},
+      {"create, over a linked file", Op::Create, 1, EIO, Target::Linked},
+      {"owner", Op::Owner, 1, EIO, Target::Existing},
+      {"mode, new", Op::Mode, 1, EIO, Target::New},
+      {"mode, over a file", Op::Mode, 1, EPERM, Target::Existing},
+      {"write, new", Op::Write, 1, ENOSPC, Target::New},
+      {"write, over a file", Op::Write, 1, EIO, Target::Existing},
+      {"write, private copy of a linked file", Op::Write, 1, ENOSPC, Target::Linked},
+      {"write, linked file in place", Op::Write, 2, EIO, Target::Linked},
+      {"sync, new", Op::Sync, 1, EIO, Target::New},
+      {"sync, over a file", Op::Sync, 1, EIO, Target::Existing},
+      {"sync, linked file", Op::Sync, 2, EIO, Target::Linked},
+      {"rename, new", Op::Rename, 1, EIO, Target::New},
+      {"rename, over a file", Op::Rename, 1, EACCES, Target::Existing},
+      {"reserve, linked file", Op::Reserve, 1, ENOSPC, Target::Linked},
+      {"cut, linked file", Op::Truncate, 1, EIO, Target::Linked},
+      {"folder sync, new", Op::FolderSync, 1, EIO, Target::New, true},
+      {"folder sync, over a file", Op::FolderSync, 1, EIO, Target::Existing, true},
+  };
+  const std::string old = std::string(3000, 'o');
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(file("out.irc"));
+    fs::remove(file("other.irc"));
+    std::vector<std::string> expected{"a.mrc", "out.irc"};
+    if (row.target != Target::New) run.drive.write("out.irc", old);
+    if (row.target == Target::Linked) {
+      fs::create_hard_link(file("out.irc"), file("other.irc"));
+      expected.push_back("other.irc");
+    }
+    if (row.target == Target::New && !row.afterRename) expected = {"a.mrc"};
+    std::sort(expected.begin(), expected.end());
+    hostfs::hostFaults().reset();
+    hostfs::hostFaults().failNth(row.op, row.nth, row.err);
+    const Converted r = convertTo(file("out.irc"));
+    hostfs::hostFaults().reset();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(file("out.irc") + ": cannot write: " + std::strerror(row.err)), std::string::npos) << r.err;
+    EXPECT_EQ(names(run.drive.mirc()), expected) << "no private file is left";
+    if (row.afterRename) {
+      EXPECT_EQ(read(file("out.irc")), want);
+    } else if (row.target != Target::New) {
+      EXPECT_EQ(read(file("out.irc")), old);
+    }
+    if (row.target == Target::Linked) {
+      EXPECT_EQ(read(file("other.irc")), old);
+      EXPECT_EQ(info(file("out.irc")).st_nlink, 2u);
+    }
+  }
+}
+
+TEST_F(Output, ANameOf254BytesIsWritten) {
+  const std::string name = std::string(254, 'x');
+  for (const char* round : {"new", "over the old one"}) {
+    SCOPED_TRACE(round);
+    const Converted r = convertTo(file(name));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read(file(name)), want);
+    EXPECT_EQ(names(run.drive.mirc()), (std::vector<std::string>{"a.mrc", name}));
+  }
+}
+
+// The converter as another user, as a shell of that user would run it: a
+// test uid and gid with no groups (no user entry needed). Its status and
+// standard error.
+struct AsUser {
+  int status;
+  std::string err;
+};
+
+constexpr uid_t TestUid = 54321;
+
+AsUser convertAsTestUser(const std::string& input, const std::string& output, const fs::path& errFile) {
+  const std::string command = "setpriv --reuid=" + std::to_string(TestUid) + " --regid=" + std::to_string(TestUid) +
+                              " --clear-groups -- '" + IRCPAINT_CONVERT_BINARY + "' '" + input + "' -o '" + output +
+                              "' 2>'" + errFile.string() + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream in(errFile);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// A file the user may not write is refused as the shell refuses it
+// ("echo x > file"), though the folder would take a new file: read-only
+// and the user's own, or another user's.
+TEST_F(Output, AFileTheUserMayNotWriteIsRefused) {
+  if (::geteuid() != 0) {
+    // Without root only the user's own read-only file can be tried.
+    run.drive.write("ro.irc", "kept");
+    ::chmod(file("ro.irc").c_str(), 0444);
+    const Converted r = convertTo(file("ro.irc"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(read(file("ro.irc")), "kept");
+    GTEST_SKIP() << "another user's file needs root to make (setpriv to a test uid)";
+  }
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+  // The test user may enter the folders, read the input and make files.
+  ::chmod(run.drive.root().c_str(), 0755);
+  ::chmod(run.drive.mirc().c_str(), 0777);
+  ::chmod(file("a.mrc").c_str(), 0644);
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"read-only, the user's own", TestUid, 0444},
+      {"another user's", 4321, 0644},
+      {"another user's, group-writable only", 4321, 0664},
+  };
+  const fs::path errFile = run.drive.root() / "err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.drive.write("out.irc", "kept");
+    ASSERT_EQ(::chown(file("out.irc").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(file("out.irc").c_str(), c.mode), 0);
+    const AsUser r = convertAsTestUser(file("a.mrc"), file("out.irc"), errFile);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(file("out.irc") + ": cannot write: Permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(read(file("out.irc")), "kept");
+    EXPECT_EQ(info(file("out.irc")).st_uid, c.owner);
+    EXPECT_EQ(names(run.drive.mirc()), (std::vector<std::string>{"a.mrc", "out.irc"}));
+  }
+  // A file the user may write is replaced; the process may not give it away,
+  // so it becomes the process's own, with its mode kept.
+  run.drive.write("out.irc", "old");
+  ASSERT_EQ(::chown(file("out.irc").c_str(), 4321, TestUid), 0);
+  ASSERT_EQ(::chmod(file("out.irc").c_str(), 0666), 0);
+  const AsUser r = convertAsTestUser(file("a.mrc"), file("out.irc"), errFile);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read(file("out.irc")), want);
+  EXPECT_EQ(info(file("out.irc")).st_uid, TestUid);
+  EXPECT_EQ(info(file("out.irc")).st_mode & 07777, 0666u);
+}
+
+// A small tmpfs of the test's own, mounted while it lives.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = ::geteuid() == 0 &&
+               std::system(("mount -t tmpfs -o size=1m tmpfs '" + at.string() + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // Fills it with a file of its own but for about room bytes.
+  void fillBut(std::uintmax_t room) const {
+    {
+      std::ofstream out(at_ / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      for (int i = 0; i < 1024 && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    const std::uintmax_t size = fs::file_size(at_ / "filler");
+    fs::resize_file(at_ / "filler", size > room ? size - room : 0);
+  }
+  void empty() const { fs::remove(at_ / "filler"); }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A hard-linked file on a full disk: the private copy of the new text fits,
+// but the room for the new text in the file itself cannot be reserved, so
+// not a byte of the file changes; with room again both names see it whole.
+TEST_F(Output, AHardLinkOnAFullDiskKeepsItsOldBytes) {
+  const fs::path mountPoint = run.drive.root() / "small";
+  const SmallDisk disk(mountPoint);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root and a mount that works here";
+  // A long text of many cells, much longer than the old file.
+  std::string art = " 70  15 \r\n";
+  for (int i = 0; i < 70 * 15; ++i) art += " " + std::to_string(i % 16) + " " + std::to_string((i / 16) % 16) + " 219 \r\n";
+  run.drive.write("big.mrc", art);
+  const std::string wanted = runConvert({file("big.mrc"), "--to", "html"}).out;
+  const std::string old(3000, 'o');
+  const fs::path target = mountPoint / "out.html";
+  std::ofstream(target, std::ios::binary) << old;
+  fs::create_hard_link(target, mountPoint / "other.html");
+  ASSERT_GT(wanted.size(), old.size() + 16384);
+  ASSERT_LT(2 * wanted.size(), 900u * 1024);
+  disk.fillBut(wanted.size() + 8192);
+  bool reserving = false;
+  hostfs::hostFaults().reset();
+  hostfs::hostFaults().actAt(hostfs::Op::Reserve, 1, [&] { reserving = true; });
+  const Converted full = runConvert({file("big.mrc"), "--to", "html", "-o", target.string()});
+  hostfs::hostFaults().reset();
+  EXPECT_TRUE(reserving) << "the private copy fitted, the room in the file did not";
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_TRUE(read(target.string()) == old) << "the old bytes exactly";
+  EXPECT_TRUE(read((mountPoint / "other.html").string()) == old);
+  EXPECT_EQ(names(mountPoint), (std::vector<std::string>{"filler", "other.html", "out.html"}));
+  disk.empty();
+  const Converted roomy = runConvert({file("big.mrc"), "--to", "html", "-o", target.string()});
+  EXPECT_EQ(roomy.status, 0) << roomy.err;
+  EXPECT_TRUE(read(target.string()) == wanted);
+  EXPECT_TRUE(read((mountPoint / "other.html").string()) == wanted);
+  EXPECT_EQ(info(target.string()).st_nlink, 2u);
 }
 
 }  // namespace

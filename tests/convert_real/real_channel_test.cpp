@@ -1,7 +1,8 @@
 // Converted art through a real IRC server to a real client: ngircd on a
 // loopback port, irssi in a pseudo-terminal sending the art with
-// "/exec -o cat FILE", and a socket client of the test's own in the channel
-// that reads the messages back into cells.
+// "/exec -o cat FILE" or straight from the editor's drive with
+// "/exec -o ircpaint-convert 'C:\mirc\NAME.mrc'", and a socket client of the
+// test's own in the channel that reads the messages back into cells.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "convert/convert_support.h"
 #include "outside_program.h"
@@ -239,9 +241,11 @@ class ConvertRealChannel : public FilesTest {
     FilesTest::TearDown();
   }
 
-  // Each art, converted, goes out through `send` (given its file) and must
+  // Each art, saved by the editor in the drive as NAME.mrc and converted to
+  // a file, goes out through `send` (given the file and the name) and must
   // come to the watcher from `nick`, one message a row, cell for cell.
-  void expectArtArrives(const std::string& nick, const std::function<void(const std::filesystem::path&)>& send,
+  using Send = std::function<void(const std::filesystem::path& converted, const std::string& name)>;
+  void expectArtArrives(const std::string& nick, const Send& send,
                         const std::function<void()>& meanwhile, const std::function<std::string()>& screen) {
     const struct {
       const char* name;
@@ -251,7 +255,7 @@ class ConvertRealChannel : public FilesTest {
       SCOPED_TRACE(c.name);
       const std::filesystem::path file = dir() / (std::string(c.name) + ".irc");
       std::ofstream(file, std::ios::binary) << convertedArt(c.art, c.name);
-      send(file);
+      send(file, c.name);
       std::vector<std::string> rows;
       const std::string from = ":" + nick + "!";
       const std::string prefix = "PRIVMSG #art :";
@@ -270,6 +274,9 @@ class ConvertRealChannel : public FilesTest {
     }
   }
 
+  std::unique_ptr<testing_support::PtySession> startIrssi();
+  void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command);
+
   int port_ = 0;
   std::unique_ptr<Child> server_;
   std::unique_ptr<IrcClient> watcher_;
@@ -281,10 +288,10 @@ class ConvertRealChannel : public FilesTest {
     GTEST_SKIP() << "a program of the test is not installed (tools/test-all installs it)"; \
   }
 
-TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
-  SKIP_WITHOUT("ngircd", "irssi");
-  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
-  // irssi with a home of its own and no queue for its lines.
+// irssi with a home of its own and no queue for its lines, in the channel;
+// its commands find ircpaint-convert on PATH and the test's drive as drive
+// C:, as a user's would.
+std::unique_ptr<testing_support::PtySession> ConvertRealChannel::startIrssi() {
   std::filesystem::create_directories(dir() / "irssi");
   std::ofstream(dir() / "irssi" / "config")
       << "settings = {\n  core = { real_name = \"sender\"; user_name = \"sender\"; nick = \"sender\"; };\n"
@@ -295,10 +302,16 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
                   "--port=" + std::to_string(port_), "--nick=sender"};
   options.rows = 30;
   options.columns = 100;
-  options.environment = {{"HOME", dir().string()}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-  testing_support::PtySession client(options);
+  const char* pathVariable = std::getenv("PATH");
+  const std::string converterFolder = std::filesystem::path(IRCPAINT_CONVERT_BINARY).parent_path().string();
+  options.environment = {{"HOME", dir().string()},
+                         {"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"IRCPAINT_DRIVE_C", run.drive.root().string()},
+                         {"PATH", converterFolder + ":" + (pathVariable ? pathVariable : "/usr/bin:/bin")}};
+  auto client = std::make_unique<testing_support::PtySession>(options);
   // irssi takes commands for the server once the server has welcomed it.
-  ASSERT_TRUE(client.waitFor(
+  const bool welcomed = client->waitFor(
       "the server's welcome",
       [](const testing_support::PtySession& s) {
         for (int row = 1; row <= s.rows(); ++row) {
@@ -306,13 +319,42 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
         }
         return false;
       },
-      Deadline));
-  client.type("/join #art\r");
-  const auto pump = [&client] { client.pumpWaiting(); };
-  ASSERT_TRUE(watcher_->waitFor(":sender!", Deadline, nullptr, pump)) << client.dump();
+      Deadline);
+  if (!welcomed) return nullptr;
+  client->type("/join #art\r");
+  testing_support::PtySession& c = *client;
+  if (!watcher_->waitFor(":sender!", Deadline, nullptr, [&c] { c.pumpWaiting(); })) {
+    ADD_FAILURE() << "irssi did not join:\n" << c.dump();
+    return nullptr;
+  }
+  return client;
+}
+
+// Each art goes out from irssi by the command typed for it (given the
+// converted file and the art's name).
+void ConvertRealChannel::expectArtFromIrssi(
+    const std::function<std::string(const std::filesystem::path&, const std::string&)>& command) {
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const auto client = startIrssi();
+  ASSERT_TRUE(client);
   expectArtArrives(
-      "sender", [&client](const std::filesystem::path& file) { client.type("/exec -o cat " + file.string() + "\r"); },
-      pump, [&client] { return client.dump(); });
+      "sender",
+      [&](const std::filesystem::path& file, const std::string& name) { client->type(command(file, name) + "\r"); },
+      [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); });
+}
+
+TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  expectArtFromIrssi([](const std::filesystem::path& file, const std::string&) { return "/exec -o cat " + file.string(); });
+}
+
+// The way README gives: the converter run by the client on the editor's own
+// name of the art, without a file of its own.
+TEST_F(ConvertRealChannel, ArtSentFromIrssiStraightFromTheDrive) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  expectArtFromIrssi([](const std::filesystem::path&, const std::string& name) {
+    return "/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'";
+  });
 }
 
 TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
@@ -341,7 +383,7 @@ TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
   ASSERT_FALSE(fifo.empty()) << "WeeChat made no FIFO:\n" << log();
   expectArtArrives(
       "weesender",
-      [&](const std::filesystem::path& file) {
+      [&](const std::filesystem::path& file, const std::string&) {
         // Without waiting: a WeeChat that has gone fails the test instead of hanging it.
         const std::string command = "irc.test.#art */exec -o cat " + file.string() + "\n";
         const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);

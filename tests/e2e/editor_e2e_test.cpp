@@ -6,9 +6,12 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+#include "pc/cp437.h"
 #include "support/pty_session.h"
 
 namespace ircpaint::testing_support {
@@ -473,6 +476,54 @@ TEST(EditorEndToEnd, HangUpKeepsUnsavedArt) {
   EXPECT_EQ(s.waitForExit(), 0);
   EXPECT_TRUE(s.drive().exists("RESCUE.mrc"));
   EXPECT_NE(s.stderrBytes().find("RESCUE"), std::string::npos) << s.stderrBytes();
+}
+
+// In a UTF-8 terminal the glyph the screen draws for a control code, typed
+// or pasted at the brush prompt, is that code; each is painted into a cell
+// of its own and read back from the saved art.
+TEST(EditorEndToEnd, EveryControlPictureTypedAtTheBrushPromptIsItsCode) {
+  std::vector<int> codes;
+  for (int code = 1; code < 32; ++code) codes.push_back(code);
+  codes.push_back(127);
+  PtySession s;
+  ASSERT_TRUE(startEditor(s, std::to_string(codes.size()), "1", static_cast<int>(codes.size())));
+  std::string keys;
+  for (const int code : codes) {
+    keys += "?" + encodeUtf8(pc::cp437ToUnicode(static_cast<std::uint8_t>(code))) + "\r" + "zz6";
+  }
+  // Keys typed ahead wait in order: the save and the end come after them.
+  s.type(keys + "!pics\rq");
+  ASSERT_EQ(s.waitForExit(), 0) << s.dump();
+  ASSERT_TRUE(s.drive().exists("pics.mrc"));
+  std::istringstream art(s.drive().read("pics.mrc"));
+  int width = 0, height = 0;
+  art >> width >> height;
+  ASSERT_EQ(width, static_cast<int>(codes.size()));
+  for (const int code : codes) {
+    int fore = 0, back = 0, ch = 0;
+    art >> fore >> back >> ch;
+    EXPECT_EQ(ch, code);
+  }
+}
+
+// A character the PC has no code for beeps at the prompt and types nothing.
+TEST(EditorEndToEnd, ACharacterWithoutACodeBeepsAtTheBrushPrompt) {
+  PtySession s;
+  ASSERT_TRUE(startEditor(s, "10", "5", 10));
+  s.type("?");
+  ASSERT_TRUE(s.waitForText(1, 1, "Enter new ASCII paintbrush:"));
+  ASSERT_TRUE(s.waitForQuiet());
+  for (const std::string glyph : {"€", "😀"}) {
+    SCOPED_TRACE(glyph);
+    const int before = s.bells();
+    s.type(glyph);
+    ASSERT_TRUE(s.waitFor("a beep", [&](const PtySession& p) { return p.bells() > before; }));
+    EXPECT_EQ(s.rowText(2, 1, 3), "?  ");
+  }
+  s.type("x\r");
+  ASSERT_TRUE(s.waitForText(20, 26, "x"));
+  s.type("q");
+  EXPECT_EQ(s.waitForExit(), 0);
 }
 
 }  // namespace

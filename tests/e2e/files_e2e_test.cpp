@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -464,20 +465,39 @@ TEST(FilesOnARealDisk, ARescueWithEveryNameTakenGoesToTheStateFolder) {
   }
 }
 
-// A rescue temporary file left behind by an earlier run is skipped: the art
-// is kept under the next name, and the left-over file stays as it was.
-TEST(FilesOnARealDisk, AStaleRescueTemporaryIsSkipped) {
+// The rescue writes under a private name of its own: a RESCUE.$$$ (the name
+// older runs wrote under) is a file like any other and stays as it was.
+TEST(FilesOnARealDisk, AnOldRescueTemporaryStaysAsItWas) {
   TempDrive drive;
   drive.write("RESCUE.$$$", "left by a run that was cut off");
   PtyOptions o = onDrive(drive);
   PtySession s(o);
   ASSERT_TRUE(startArt(s, 3, 1));
   ASSERT_TRUE(paintAndHangUp(s));
-  EXPECT_EQ(s.stderrBytes(), "Unsaved art kept in C:\\mirc\\RESCUE1.mrc (" +
-                                 fs::canonical(drive.mirc() / "RESCUE1.mrc").string() + ")\n");
-  EXPECT_TRUE(loadsAsArt(drive.read("RESCUE1.mrc")));
+  EXPECT_EQ(s.stderrBytes(), "Unsaved art kept in C:\\mirc\\RESCUE.mrc (" +
+                                 fs::canonical(drive.mirc() / "RESCUE.mrc").string() + ")\n");
+  EXPECT_TRUE(loadsAsArt(drive.read("RESCUE.mrc")));
   EXPECT_EQ(drive.read("RESCUE.$$$"), "left by a run that was cut off");
-  EXPECT_FALSE(drive.exists("RESCUE.mrc"));
+}
+
+
+// What a run cut off by SIGKILL left (its private files carry its process
+// id) is removed when the editor starts; a running process's file stays.
+TEST(FilesOnARealDisk, AtStartThePrivateFilesOfGoneProcessesAreRemoved) {
+  TempDrive drive;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string left = ".~ircpaint-save-" + std::to_string(gone) + "-1";
+  const std::string running = ".~ircpaint-save-" + std::to_string(::getpid()) + "-1";
+  for (const std::string& name : {left, running}) {
+    drive.write(name, "half an art");
+    fs::last_write_time(drive.mirc() / name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+  PtySession s(onDrive(drive));
+  ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
+  EXPECT_FALSE(drive.exists(left));
+  EXPECT_TRUE(drive.exists(running));
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // drive folder it cannot make does not stop it: see files_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -53,6 +56,11 @@ TEST(Startup, OtherArgumentsAreUsageErrorsThatLeaveTheTerminalAlone) {
       {{"--", "--help"}, "ircpaint: unexpected argument '--help'\n"},
       {{"pic.mrc", "--help"}, "ircpaint: unexpected argument 'pic.mrc'\n"},
       {{""}, "ircpaint: unexpected argument ''\n"},
+      // Help and version answer only alone.
+      {{"--help", "extra"}, "ircpaint: unexpected argument 'extra'\n"},
+      {{"-V", "-x"}, "ircpaint: unknown option '-x'\n"},
+      {{"--help", "--version"}, "ircpaint: option '--version' goes alone\n"},
+      {{"--help", "--"}, "ircpaint: option '--help' goes alone\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -77,6 +85,54 @@ TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
   const Result version = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("ircpaint ", 0), 0u) << version.output;
+}
+
+// A terminal that prints what it is sent is refused before a byte goes to
+// it, with one line on standard error.
+TEST(Startup, TermDumbIsRefusedWithoutAByteToTheTerminal) {
+  ircpaint::testing_support::PtyOptions o;
+  o.term = "dumb";
+  ircpaint::testing_support::PtySession s(o);
+  EXPECT_EQ(s.waitForExit(), 1);
+  EXPECT_EQ(s.stderrBytes(),
+            "ircpaint needs a terminal with cursor movement and colours; TERM=dumb has neither\n");
+  EXPECT_EQ(s.output(), "") << "nothing goes to the terminal";
+  EXPECT_TRUE(s.termiosAsAtStart());
+}
+
+// Without a controlling terminal the program ends with status 1 and one
+// line, and makes nothing: not even the drive folder.
+TEST(Startup, WithoutATerminalNoFolderIsMade) {
+  const ircpaint::testing_support::TempDrive scratch;
+  const std::filesystem::path drive = scratch.root() / "new_drive";
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A session of its own has no controlling terminal.
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::setenv("IRCPAINT_DRIVE_C", drive.c_str(), 1);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execl(IRCPAINT_BINARY, IRCPAINT_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(message.rfind("ircpaint: cannot open the terminal /dev/tty: ", 0), 0u) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  EXPECT_FALSE(std::filesystem::exists(drive)) << "the drive folder was made";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The signals reaching the editor while it sleeps waiting for a key, and the
 // terminal it leaves: a resize repaints, a stop hands the terminal back and
 // the continue takes it again, and termination or a fatal signal hands it
-// back for good. Also a terminal too small for the screen, and the lone Esc
-// that only its timeout resolves.
+// back for good (signal_rescue_test has every signal and the art it keeps).
+// Also a terminal too small for the screen, and the lone Esc that only its
+// timeout resolves.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "support/pty_session.h"
+#include "support/sanitizer.h"
 
 namespace ircpaint::testing_support {
 namespace {
@@ -25,20 +27,6 @@ const std::string HeightQuestion = "Input the height for your art:";
 constexpr std::string_view InsertKey = "\x1b[2~";
 // What a shell might leave on the screen while the editor is stopped.
 constexpr std::string_view ShellScribble = "\x1b[0m\x1b[2J\x1b[1;1H$ jobs\r\n[1]+ Stopped ircpaint\r\n$ ";
-
-// Under AddressSanitizer its own fault handler was there before the
-// editor's; handed on to, it reports the fault and aborts.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizerTakesFaults = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizerTakesFaults = true;
-#else
-constexpr bool SanitizerTakesFaults = false;
-#endif
-#else
-constexpr bool SanitizerTakesFaults = false;
-#endif
 
 bool greetingShown(const PtySession& s) { return s.hasText(12, 26, Greeting); }
 bool editorShown(const PtySession& s) { return s.hasText(20, 1, "Brush Location") && s.hasText(21, 1, "X:"); }
@@ -173,14 +161,13 @@ TEST_P(WhileIdle, TheSignalIsHandledAtOnce) {
       return;
     }
     case Event::Terminate:
-      s.sendSignal(SIGTERM);
+    case Event::Quit:
+      // SIGQUIT asks the program to end as SIGTERM does.
+      s.sendSignal(c.event == Event::Quit ? SIGQUIT : SIGTERM);
       EXPECT_EQ(s.waitForExit(), 0);
       EXPECT_EQ(s.restoreProblems(), "");
       EXPECT_FALSE(s.terminalRaw());
       EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
-      return;
-    case Event::Quit:
-      expectFatalSignalHandsBack(s, place, SIGQUIT);
       return;
     case Event::Fault:
       expectFatalSignalHandsBack(s, place, SIGSEGV);
@@ -240,15 +227,17 @@ TEST(StopAndContinue, KeepsTheLineEntryCursorShape) {
   }
 }
 
-// While the terminal is smaller than the screen a notice says what is
+// While the terminal is smaller than 80x24 a notice says what is
 // needed; keys go on working, and the screen shows once there is room.
 TEST(SmallTerminal, ShowsANoticeUntilItIsLargeEnough) {
   struct Size {
     int rows, columns;
     const char* notice;
   };
-  for (const Size& size : {Size{20, 60, "ircpaint needs a terminal of 80x25; this one is 60x20"},
-                           Size{10, 40, "ircpaint needs 80x25, not 40x10"}}) {
+  for (const Size& size : {Size{24, 79, "ircpaint needs a terminal of 80x24; this one is 79x24"},
+                           Size{23, 80, "ircpaint needs a terminal of 80x24; this one is 80x23"},
+                           Size{20, 60, "ircpaint needs a terminal of 80x24; this one is 60x20"},
+                           Size{10, 40, "ircpaint needs 80x24, not 40x10"}}) {
     SCOPED_TRACE(size.notice);
     PtyOptions o;
     o.rows = size.rows;

@@ -97,7 +97,7 @@ TEST_F(ProbeTest, AnswersByTheListingAndLeavesNoProbeFile) {
   }
   // A private file of another editor's save is no match.
   run.drive.write(hostfs::privateName("save"), "");
-  EXPECT_EQ(FileExists(path("*.tmp")), 0);
+  EXPECT_EQ(FileExists(path("*-*")), 0);
   EXPECT_EQ(FileExists(path("*")), 1);
 }
 

@@ -39,7 +39,10 @@ void decode(KeyDecoder& d, const std::uint8_t* data, std::size_t size) {
   auto takeAll = [&] {
     while (auto k = d.take()) {
       // {0, 0} is Ctrl+Break, which comes from the interrupt signal only.
-      check(!(k->code == 0 && k->scan == 0));
+      check(*k != ircpaint::terminal::Key{0, 0});
+      // A picture is of a control code; a character without a code has none.
+      if (k->kind == ircpaint::terminal::KeyKind::Picture) check(k->code < 32 || k->code == 127);
+      if (k->kind == ircpaint::terminal::KeyKind::NoCode) check(k->code == 0 && k->scan == 0);
       ++taken;
     }
     check(!d.hasKey() && d.keyCount() == 0);

@@ -221,6 +221,45 @@ TEST_P(BrushPrompt, GivesTheFirstCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BrushPrompt, ::testing::ValuesIn(brushCases));
 
+Key picture(int code) { return Key{static_cast<std::uint8_t>(code), 0, terminal::KeyKind::Picture}; }
+
+// Every control code's picture typed at the prompt is that code: shown in
+// the line with its glyph, never acted on, never a blank or an editing key.
+TEST_F(EntryTest, BrushPictureOfEachControlCodeIsThatCode) {
+  std::vector<int> codes{127};
+  for (int code = 1; code < 32; ++code) codes.push_back(code);
+  for (const int code : codes) {
+    SCOPED_TRACE(code);
+    queue({picture(code), keys::ch('x'), keys::Enter});
+    EXPECT_EQ(AskBrushChar(), std::string(1, static_cast<char>(code)));
+    presentConsole();
+    EXPECT_EQ(run.terminal.rowText(2, 1, 4), "? " + std::string(1, static_cast<char>(code)) + "x");
+    EXPECT_EQ(shownRow(1), "Enter new ASCII paintbrush:");
+    EXPECT_EQ(run.terminal.cursorRow(), 3) << "the entry's own new line, no other";
+    EXPECT_EQ(run.terminal.bells(), 0);
+  }
+}
+
+// A character without a code beeps, as a key without a use does, and the
+// line stays as it was.
+TEST_F(EntryTest, BrushCharacterWithoutACodeBeeps) {
+  const Key noCode{0, 0, terminal::KeyKind::NoCode};
+  queue({noCode, keys::ch('y'), noCode, keys::Enter});
+  EXPECT_EQ(AskBrushChar(), "y");
+  EXPECT_EQ(run.terminal.bells(), 2);
+}
+
+// The pictures of tab, line feed and carriage return are characters in a
+// text and no part of a number.
+TEST_F(EntryTest, PicturesOfBlanksAreNoBlanks) {
+  queue({picture(9), picture(10), keys::Enter});
+  EXPECT_EQ(AskBrushChar(), "\t");
+  queue(typed("1") + std::vector{picture(9)} + typed("5") + std::vector{keys::Enter} + typed("15") +
+        std::vector{keys::Enter});
+  EXPECT_EQ(AskArtWidth(), 15.0f);
+  EXPECT_EQ(shownRow(4), "Redo from start");
+}
+
 TEST_F(EntryTest, BrushUnquotedCommaIsRefused) {
   queue(typed(",") + std::vector{keys::Enter} + typed("q") + std::vector{keys::Enter});
   EXPECT_EQ(AskBrushChar(), "q");

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
+#include "pc/cp437.h"
 #include "vt_screen.h"
 
 namespace {
 
 using ircpaint::terminal::Key;
 using ircpaint::terminal::KeyDecoder;
+using ircpaint::terminal::KeyKind;
 using Ms = std::chrono::milliseconds;
 using Keys = std::vector<Key>;
 
@@ -74,6 +77,8 @@ void expectSettled(const std::vector<Case>& cases) {
 constexpr Key Esc{27, 1};
 constexpr Key ext(int scan) { return Key{0, static_cast<std::uint8_t>(scan)}; }
 constexpr Key ch(int code, int scan) { return Key{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(scan)}; }
+constexpr Key picture(int code) { return Key{static_cast<std::uint8_t>(code), 0, KeyKind::Picture}; }
+constexpr Key NoCode{0, 0, KeyKind::NoCode};
 
 TEST(KeyDecoder, PrintableAndControlBytes) {
   expectAtOnce({
@@ -100,10 +105,23 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
       {"\xe2\x96\x88", {ch(219, 0)}},     // █
       {"\xce\xb1", {ch(224, 0)}},         // α
       {"\xc2\xa0", {ch(255, 0)}},         // no-break space
-      {"\xe2\x82\xac", {}},               // € has no code: dropped
-      {"\xf0\x9f\x98\x80x", {ch('x', 45)}},  // nor has an emoji
-      {"\xe2\x98\xba", {}},               // ☺ is a code below 128: not typed as such
+      // A character without a code is a key that cannot be used.
+      {"\xe2\x82\xac", {NoCode}},                   // €
+      {"\xf0\x9f\x98\x80x", {NoCode, ch('x', 45)}},  // an emoji
   });
+}
+
+// What the screen draws for a control code, typed or pasted, is that code,
+// marked as the picture so it is never taken for the control key.
+TEST(KeyDecoder, TheControlCodesPicturesAreTheirCodes) {
+  std::vector<int> codes{127};
+  for (int code = 1; code < 32; ++code) codes.push_back(code);
+  for (const int code : codes) {
+    const std::string typed = ircpaint::encodeUtf8(ircpaint::pc::cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    EXPECT_EQ(decodeAtOnce(typed), Keys{picture(code)}) << code;
+    // Pasted among other characters, each is its own key.
+    EXPECT_EQ(decodeAtOnce("a" + typed + typed), (Keys{ch('a', 30), picture(code), picture(code)})) << code;
+  }
 }
 
 TEST(KeyDecoder, InvalidUtf8IsDroppedAndWhatFollowsSurvives) {

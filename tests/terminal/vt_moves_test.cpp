@@ -168,7 +168,8 @@ std::vector<Kind> kinds() {
           {"truecolor", truecolor, 25, 80},
           {"linux", linuxConsole, 25, 80},
           {"screen", VtOptions{}, 25, 80},
-          {"xterm-256color 30x100", xterm, 30, 100}};
+          {"xterm-256color 30x100", xterm, 30, 100},
+          {"xterm-256color 24x80", xterm, 24, 80}};
 }
 
 // A renderer set up for drawing, and two terminals that get its bytes.
@@ -201,9 +202,10 @@ struct Replay {
     if (f.cursorShape != CursorShape::Hidden) {
       int row = 0, column = 0;
       libvterm.cursor(row, column);
-      EXPECT_EQ(row + 1, f.cursorRow);
+      // A terminal of 24 rows keeps the cursor on its last row.
+      EXPECT_EQ(row + 1, std::min(f.cursorRow, kind.rows));
       EXPECT_EQ(column + 1, std::min(f.cursorColumn, 80));
-      EXPECT_EQ(strict.cursorRow, f.cursorRow);
+      EXPECT_EQ(strict.cursorRow, std::min(f.cursorRow, kind.rows));
       EXPECT_EQ(strict.cursorColumn, std::min(f.cursorColumn, 80));
     }
     EXPECT_EQ(strict.cursorVisible, f.cursorShape != CursorShape::Hidden);

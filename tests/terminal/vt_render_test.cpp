@@ -71,6 +71,17 @@ void expectShows(const VtScreen& screen, const ScreenCells& cells) {
   }
 }
 
+// Sets the terminal up and draws the first frame on it: nothing the screen
+// does not know, nothing outside it.
+void drawFirst(VtRenderer& r, VtScreen& screen, const Frame& frame) {
+  std::string out;
+  r.start(out);
+  r.render(frame, out);
+  screen.feed(out);
+  EXPECT_TRUE(screen.unknown.empty());
+  EXPECT_EQ(screen.outsideWrites, 0);
+}
+
 TEST(VtRenderer, StartSetsTheTerminalUp) {
   VtRenderer r;
   std::string out;
@@ -349,10 +360,11 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
     std::string notice;
   };
   const Case cases[] = {
-      {24, 80, "ircpaint needs a terminal of 80x25; this one is 80x24"},
-      {25, 79, "ircpaint needs a terminal of 80x25; this one is 79x25"},
-      {20, 60, "ircpaint needs a terminal of 80x25; this one is 60x20"},
-      {10, 40, "ircpaint needs 80x25, not 40x10"},
+      {23, 80, "ircpaint needs a terminal of 80x24; this one is 80x23"},
+      {24, 79, "ircpaint needs a terminal of 80x24; this one is 79x24"},
+      {25, 79, "ircpaint needs a terminal of 80x24; this one is 79x25"},
+      {20, 60, "ircpaint needs a terminal of 80x24; this one is 60x20"},
+      {10, 40, "ircpaint needs 80x24, not 40x10"},
       {3, 12, "ircpaint nee"},
   };
   for (const Case& c : cases) {
@@ -361,12 +373,7 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
     VtScreen small(c.rows, c.columns);
     small.fill(U'$');
     ScreenCells cells = varied();
-    std::string out;
-    r.start(out);
-    r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
-    small.feed(out);
-    EXPECT_TRUE(small.unknown.empty());
-    EXPECT_EQ(small.outsideWrites, 0);
+    drawFirst(r, small, frameOf(cells, CursorShape::Underline, 25, 80));
     const std::string blanks(static_cast<std::size_t>(c.columns), ' ');
     EXPECT_EQ(shownRow(small, 1), c.notice + blanks.substr(c.notice.size()));
     for (int row = 2; row <= c.rows; ++row) EXPECT_EQ(shownRow(small, row), blanks) << row;
@@ -379,9 +386,7 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
 
     r.resize(25, 80);
     VtScreen grown(25, 80);
-    out.clear();
-    r.render(frameOf(cells, CursorShape::Underline, 25, 80), out);
-    grown.feed(out);
+    grown.feed(render(r, frameOf(cells, CursorShape::Underline, 25, 80)));
     EXPECT_EQ(grown.glyphsWritten, 80 * 25);
     expectShows(grown, cells);
     EXPECT_TRUE(grown.cursorVisible);
@@ -393,6 +398,28 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
     EXPECT_EQ(shownRow(small, 1), c.notice + blanks.substr(c.notice.size()));
     EXPECT_FALSE(small.cursorVisible);
   }
+}
+
+// At 80x24 everything but the function-key line shows: rows 1..24 are
+// drawn as on 80x25, row 25 is kept for when the terminal grows, and the
+// cursor never goes below the last row.
+TEST(VtRenderer, TwentyFourRowsShowAllButRow25) {
+  VtRenderer r(VtOptions{}, 24, 80);
+  VtScreen screen(24, 80);
+  ScreenCells cells = varied();
+  drawFirst(r, screen, frameOf(cells, CursorShape::Underline, 25, 80));
+  EXPECT_EQ(screen.glyphsWritten, 80 * 24);
+  expectShows(screen, cells);
+  EXPECT_TRUE(screen.cursorVisible);
+  EXPECT_EQ(screen.cursorRow, 24);
+  // A change on row 25 alone sends nothing.
+  cells[24][0].ch = '#';
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 25, 80)), "");
+  // It shows once there is room for it.
+  r.resize(25, 80);
+  VtScreen grown(25, 80);
+  grown.feed(render(r, frameOf(cells)));
+  expectShows(grown, cells);
 }
 
 // A stop hands the terminal back in its own cursor shape: after it the
