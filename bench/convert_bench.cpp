@@ -1,92 +1,165 @@
-// How long ircpaint-convert takes over the largest art, from the file's
-// bytes to the finished output.
+// Time and peak memory of ircpaint-convert over IRC art of growing size,
+// from the file to the finished output, each run a process of its own so
+// that its peak memory is its own. Beside it, where installed, the same
+// inputs through the Perl peer (IRC::Formatting::HTML, Debian's
+// libirc-formatting-html-perl) to HTML.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
-
-#include "convert/convert.h"
-#include "files/files.h"
-#include "files/item_format.h"
+#include <vector>
 
 namespace {
 
-using namespace ircpaint;
+namespace fs = std::filesystem;
 
-// A 70 x 15 art whose neighbouring cells all differ, as its art file and as
-// the editor's export would hold it.
-struct LargestArt {
-  std::string artFile;
-  std::string exportFile;
-  LargestArt() {
-    convert::Art art;
-    art.width = MaxArtWidth;
-    art.height = MaxArtHeight;
-    FillIrcColorMap();
-    std::uint8_t column = 0;
-    appendItem(artFile, column, art.width, WriteEnding::NextZone);
-    appendItem(artFile, column, art.height, WriteEnding::NewLine);
-    for (int y = 1; y <= art.height; ++y) {
-      for (int x = 1; x <= art.width; ++x) {
-        const auto fore = static_cast<std::int16_t>((x + y) % 16);
-        const auto back = static_cast<std::int16_t>((x * 3 + y) % 16);
-        const auto ch = static_cast<std::int16_t>(32 + (x * 7 + y * 11) % 224);
-        appendItem(artFile, column, fore, WriteEnding::NextZone);
-        appendItem(artFile, column, back, WriteEnding::NextZone);
-        appendItem(artFile, column, ch, WriteEnding::NewLine);
-        exportFile += '\x03' + IrcColorCode(ircColorMap[fore]) + ',' + IrcColorCode(ircColorMap[back]);
-        if (ch >= '0' && ch <= '9' && ircColorMap[back] < 10) exportFile.insert(exportFile.size() - 1, 1, '0');
-        exportFile += static_cast<char>(ch);
-        exportFile += '\x0F';
-      }
-      exportFile += "\r\n";
-    }
+// A folder of the benchmark's own for its inputs and outputs, removed at
+// the end.
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "ircpaint-convert-sizes-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
   }
 };
 
-const LargestArt& largest() {
-  static const LargestArt a;
-  return a;
+const fs::path& folder() {
+  static const Folder f;
+  return f.path;
 }
 
-void BM_ArtFileToIrc(benchmark::State& state) {
-  std::vector<convert::IrcLineSize> sizes;
-  for (auto _ : state) {
-    const convert::Art art = convert::readArtFile(largest().artFile);
-    benchmark::DoNotOptimize(convert::toIrc(art, &sizes));
+// IRC art of the shapes real art has: UTF-8 blocks, shades and letters,
+// colours 0..98 and the defaults, bold and reverse now and then, a colour
+// change every few cells.
+fs::path artFile(int width, int height) {
+  fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".irc");
+  if (fs::exists(path)) return path;
+  std::mt19937 rng(static_cast<unsigned>(width * 7919 + height));
+  const char* glyphs[] = {"\u2588", "\u2584", "\u2580", "\u2591", "\u2592", " ", "a", "Z", "7", ",", "\u00e9", "\u2022"};
+  std::ofstream out(path, std::ios::binary);
+  std::string line;
+  for (int y = 0; y < height; ++y) {
+    line.clear();
+    for (int x = 0; x < width; ++x) {
+      if (rng() % 4 == 0) {
+        line += '\x03' + std::to_string(rng() % 99) + ',' + std::to_string(rng() % 99);
+        if (rng() % 16 == 0) line += '\x02';
+        if (rng() % 32 == 0) line += '\x16';
+      }
+      line += glyphs[rng() % std::size(glyphs)];
+    }
+    line += "\r\n";
+    out << line;
   }
+  return path;
 }
-BENCHMARK(BM_ArtFileToIrc)->Unit(benchmark::kMicrosecond);
 
-void BM_ExportToIrc(benchmark::State& state) {
-  for (auto _ : state) {
-    const convert::Art art = convert::readExport(largest().exportFile);
-    benchmark::DoNotOptimize(convert::toIrc(art));
-  }
-}
-BENCHMARK(BM_ExportToIrc)->Unit(benchmark::kMicrosecond);
+struct Run {
+  double seconds = 0;
+  long peakKib = 0;
+};
 
-void BM_ArtFileToAnsi(benchmark::State& state) {
-  for (auto _ : state) {
-    const convert::Art art = convert::readArtFile(largest().artFile);
-    benchmark::DoNotOptimize(convert::toAnsi(art));
+// Runs a program on input, its output to a file; its time and peak memory.
+Run runProgram(const std::vector<std::string>& args, const fs::path& input) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open((folder() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open((folder() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
   }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  Run r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakKib = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  return r;
 }
-BENCHMARK(BM_ArtFileToAnsi)->Unit(benchmark::kMicrosecond);
 
-void BM_ArtFileToSvg(benchmark::State& state) {
+void report(benchmark::State& state, const std::vector<std::string>& args, const fs::path& input) {
+  long peak = 0;
   for (auto _ : state) {
-    const convert::Art art = convert::readArtFile(largest().artFile);
-    benchmark::DoNotOptimize(convert::toSvg(art, "art.mrc"));
+    const Run r = runProgram(args, input);
+    if (r.peakKib < 0) {
+      state.SkipWithError("the program failed");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+    peak = std::max(peak, r.peakKib);
   }
+  const auto cells = static_cast<double>(state.range(0) * state.range(1));
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["input_MiB"] = static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0);
+  state.counters["output_MiB"] = static_cast<double>(fs::file_size(folder() / "out")) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ArtFileToSvg)->Unit(benchmark::kMicrosecond);
 
-void BM_ArtFileToHtml(benchmark::State& state) {
-  for (auto _ : state) {
-    const convert::Art art = convert::readArtFile(largest().artFile);
-    benchmark::DoNotOptimize(convert::toHtml(art, "art.mrc"));
-  }
+void BM_Convert(benchmark::State& state, const char* target) {
+  const fs::path input = artFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state, {IRCPAINT_CONVERT_BINARY, "--from", "irc", "--to", target, "-"}, input);
 }
-BENCHMARK(BM_ArtFileToHtml)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertLongLine(benchmark::State& state, const char* target) { BM_Convert(state, target); }
+
+bool peerInstalled() {
+  static const bool installed = std::system("perl -MIRC::Formatting::HTML -e 1 >/dev/null 2>&1") == 0;
+  return installed;
+}
+
+void BM_PerlPeerToHtml(benchmark::State& state) {
+  if (!peerInstalled()) {
+    state.SkipWithError("libirc-formatting-html-perl is not installed");
+    return;
+  }
+  const fs::path input = artFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state,
+         {"perl", "-MIRC::Formatting::HTML=irc_to_html", "-e",
+          "binmode STDIN, ':utf8'; binmode STDOUT, ':utf8'; while (<STDIN>) { print irc_to_html($_) }"},
+         input);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Args({80, 30})->Args({200, 100})->Args({1000, 1000})->Args({2000, 2000});
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+// One line of about 200 MB: memory is the output's and a part of the row's,
+// never a copy of the input in cells.
+void longLine(benchmark::internal::Benchmark* b) {
+  b->Args({60000000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_Convert, irc, "irc")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, ansi, "ansi")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, irc, "irc")->Apply(longLine);
+BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
+// A picture of a 200 MB line is some GB of output, held whole until it is
+// written: the pictures run the four sizes only.
+BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
+BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,37 +31,63 @@ constexpr std::size_t DefaultLineBudget = 400;
 
 constexpr const char* HelpText =
     "Usage: ircpaint-convert [--to irc|ansi|svg|html|mrc] [--from mrc|txt|irc]\n"
-    "                        [--line-budget N] [-o OUT] INPUT\n"
+    "                        [--encoding NAME] [--line-budget N]\n"
+    "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
+    "                        [--crop COLSxROWS+X+Y] [-o OUT] INPUT\n"
     "\n"
-    "Converts an ircpaint art file (.mrc), an export for /play (.txt) or IRC\n"
-    "text (.irc) for today's UTF-8 IRC clients, terminals and web pages, or\n"
-    "IRC art into an art file. INPUT - reads standard input; without -o the\n"
-    "result goes to standard output. INPUT and OUT may be the editor's names,\n"
-    "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
-    "$XDG_DATA_HOME/ircpaint/drive_c).\n"
+    "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
+    "or an ircpaint art file (.mrc) or export for /play (.txt), into IRC text\n"
+    "for today's UTF-8 clients, ANSI colours for a terminal, a web page or a\n"
+    "picture, or an art file the editor loads. INPUT - reads standard input;\n"
+    "without -o the result goes to standard output. INPUT and OUT may be the\n"
+    "editor's names, C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C,\n"
+    "else $XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a\n"
+    "time: memory grows with one row and the result, not the input.\n"
     "\n"
-    "  --to irc        IRC colour codes with UTF-8 glyphs (the default): for\n"
-    "                  each row the fewest bytes of codes that show every cell\n"
-    "                  right, CR LF line ends. Warns on standard error about\n"
+    "  --to irc        IRC codes with UTF-8 glyphs (the default): every cell's\n"
+    "                  colours, default colours and attributes in the fewest\n"
+    "                  bytes of codes, CR LF line ends, rows not padded; a row\n"
+    "                  ending in blanks ends with Ctrl+O, so servers that strip\n"
+    "                  trailing blanks keep them. Warns on standard error about\n"
     "                  each line longer than the line budget.\n"
-    "  --to ansi       ANSI colours and UTF-8 glyphs for a terminal (cat shows\n"
-    "                  the art), ending each line with a reset.\n"
-    "  --to svg        a picture in the VGA colours, cells of 10 x 20 pixels;\n"
-    "                  blocks, shades and frame lines drawn as shapes.\n"
-    "  --to html       a web page with the art in the VGA colours.\n"
-    "  --to mrc        an art file the editor loads with @, from IRC art of at\n"
-    "                  most 70 x 15 cells.\n"
+    "  --to ansi       SGR colours and attributes with UTF-8 glyphs for a\n"
+    "                  terminal (cat shows the art); default colours are the\n"
+    "                  terminal's own (SGR 39 and 49).\n"
+    "  --to svg        a picture, cells of 10 x 20 pixels; blocks, shades and\n"
+    "                  frame lines drawn as shapes, underline and strike-through\n"
+    "                  as lines.\n"
+    "  --to html       a web page with the art on the same cell grid.\n"
+    "  --to mrc        an art file the editor loads with @: the nearest of its\n"
+    "                  16 colours, code page 437, at most 70 x 15 cells; one\n"
+    "                  warning for each kind of thing it cannot keep.\n"
     "  --from mrc      INPUT is an art file.\n"
     "  --from txt      INPUT is IRC text in code-page-437 bytes, as the\n"
     "                  editor's export.\n"
-    "  --from irc      INPUT is IRC text in UTF-8, as --to irc writes it or a\n"
-    "                  channel or a log holds it.\n"
+    "  --from irc      INPUT is IRC text, as a channel or a log holds it.\n"
     "                  Without --from the extension tells: .mrc an art file;\n"
-    "                  .txt or .irc IRC text, UTF-8 where it is valid UTF-8\n"
-    "                  with a character above 127. An export cell by cell as\n"
-    "                  the editor writes it is read by that layout, so codes 3\n"
-    "                  and 15 come back; other IRC text by the clients' rules.\n"
+    "                  any other IRC text. An export cell by cell as the editor\n"
+    "                  writes it is read by that layout, so codes 3 and 15 come\n"
+    "                  back; other IRC text by the clients' rules: Ctrl+C\n"
+    "                  colours 0..98 (99 the default), Ctrl+D hex colours,\n"
+    "                  Ctrl+O resets, Ctrl+B, Ctrl+], Ctrl+_, Ctrl+^, Ctrl+Q and\n"
+    "                  Ctrl+V toggle bold, italics, underline, strike-through,\n"
+    "                  monospace and reverse; a tab goes to the next multiple of\n"
+    "                  8 columns; other control codes are left out, with one\n"
+    "                  warning.\n"
+    "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
+    "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
+    "                  UTF-8, other text CP1252, or CP437 where most of its\n"
+    "                  high bytes are that code page's blocks and lines.\n"
     "  --line-budget N bytes an IRC line may take before a warning (400).\n"
+    "  --ansi-colours 24|256|16\n"
+    "                  24-bit colours (the default), or the nearest of the 256\n"
+    "                  or the 16 colours of terminals without them.\n"
+    "  --default-colours FG,BG\n"
+    "                  the colours svg and html show for the client's defaults,\n"
+    "                  as IRC numbers or hex RRGGBB (1,0: black on white).\n"
+    "  --crop COLSxROWS+X+Y\n"
+    "                  --to mrc takes the part of the art COLS wide and ROWS\n"
+    "                  high from column X and row Y (counted from 0).\n"
     "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
@@ -67,25 +95,27 @@ constexpr const char* HelpText =
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
-    "Colours are those of the editor: its IRC map sends both light red (12)\n"
-    "and light magenta (13) to IRC colour 13, so they come out alike; an\n"
-    "export's 13 reads back as 13, and IRC 7 (which the editor never writes)\n"
-    "as brown. ansi, svg and html show the art as the editor's screen does:\n"
-    "the background as colour mod 8, a fore of 16..31 as fore - 16, blinking\n"
-    "in ansi and html. Text of IRC text outside colour codes takes the\n"
-    "colours of the blank cell, black on bright white; IRC colours 16..98\n"
-    "read as the nearest of 0..15, 99 as the blank cell's colour.\n"
+    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
+    "every target, what the channel sees: the IRC colours of its export (the\n"
+    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
+    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
+    "never writes, as brown.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
 
 enum class Kind { Mrc, Txt, Cp437, Irc };
+
 enum class Target { Irc, Ansi, Svg, Html, Mrc };
 
 struct Options {
   Target target = Target::Irc;
   std::optional<Kind> from;
   std::size_t lineBudget = DefaultLineBudget;
+  std::optional<Encoding> encoding;
+  AnsiColours ansiColours = AnsiColours::True;
+  PictureColours defaults;
+  std::optional<Crop> crop;
   std::optional<std::string> output;
   std::optional<std::string> input;
   bool help = false;
@@ -107,12 +137,7 @@ std::optional<std::size_t> positiveNumber(const std::string& text) {
   return n;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string lower(const std::string& s) { return lowerAscii(s); }
 
 Options parseArguments(const std::vector<std::string>& args) {
   Options o;
@@ -143,7 +168,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
     }
-    if (name != "--to" && name != "--from" && name != "--line-budget" && name != "-o" && name != "--output") {
+    if (name != "--to" && name != "--from" && name != "--line-budget" && name != "-o" && name != "--output" &&
+        name != "--encoding" && name != "--ansi-colours" && name != "--default-colours" && name != "--crop") {
       throw UsageError{"unknown option '" + a + "'"};
     }
     if (!value) {
@@ -168,6 +194,26 @@ Options parseArguments(const std::vector<std::string>& args) {
       const auto n = positiveNumber(*value);
       if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
       o.lineBudget = *n;
+    } else if (name == "--encoding") {
+      o.encoding = encodingNamed(*value);
+      if (!o.encoding) throw UsageError{"--encoding takes utf-8, utf-16le, utf-16be, cp1252 or cp437, not '" + *value + "'"};
+    } else if (name == "--ansi-colours") {
+      const std::string v = lower(*value);
+      if (v == "24" || v == "24bit" || v == "true") o.ansiColours = AnsiColours::True;
+      else if (v == "256") o.ansiColours = AnsiColours::Palette256;
+      else if (v == "16") o.ansiColours = AnsiColours::Basic16;
+      else throw UsageError{"--ansi-colours takes 24, 256 or 16, not '" + *value + "'"};
+    } else if (name == "--default-colours") {
+      const auto comma = value->find(',');
+      const auto fore = comma == std::string::npos ? std::nullopt : colourNamed(value->substr(0, comma));
+      const auto back = comma == std::string::npos ? std::nullopt : colourNamed(value->substr(comma + 1));
+      if (!fore || !back) {
+        throw UsageError{"--default-colours takes FG,BG, each an IRC colour 0..98 or hex RRGGBB, not '" + *value + "'"};
+      }
+      o.defaults = {*fore, *back};
+    } else if (name == "--crop") {
+      o.crop = cropNamed(*value);
+      if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + *value + "'"};
     } else {
       if (value->empty()) throw UsageError{"option '" + name + "' needs a file name"};
       o.output = *value;
@@ -180,38 +226,100 @@ Kind inputKind(const Options& o) {
   if (o.from) return *o.from;
   const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
   if (ext == ".mrc") return Kind::Mrc;
-  if (ext == ".txt" || ext == ".irc") return Kind::Txt;
   if (*o.input == "-") throw UsageError{"standard input needs --from mrc, --from txt or --from irc"};
-  throw UsageError{"cannot tell the kind of '" + *o.input + "' by its extension; give --from mrc, txt or irc"};
+  return Kind::Txt;
 }
 
-std::string readAll(int fd, const std::string& name) {
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw FileFailure{name + ": cannot read: " + std::strerror(errno)};
+// The input, a block at a time: standard input or a file.
+class InputSource : public ByteSource {
+ public:
+  InputSource(const std::string& name, std::istream& in) : name_(name), in_(in) {
+    if (name != "-") {
+      fd_ = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
     }
-    if (got == 0) break;
-    bytes.append(block, static_cast<std::size_t>(got));
   }
-  return bytes;
+  ~InputSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
+
+  std::size_t read(char* to, std::size_t size) override {
+    if (fd_ < 0) {
+      in_.read(to, static_cast<std::streamsize>(size));
+      return static_cast<std::size_t>(in_.gcount());
+    }
+    for (;;) {
+      const ssize_t got = ::read(fd_, to, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw FileFailure{name_ + ": cannot read: " + std::strerror(errno)};
+    }
+  }
+
+ private:
+  std::string name_;
+  std::istream& in_;
+  int fd_ = -1;
+};
+
+// The first bytes of an input, read ahead, then the rest.
+class ReadAhead : public ByteSource {
+ public:
+  ReadAhead(ByteSource& in, std::size_t size) : in_(in) {
+    head_.resize(size);
+    std::size_t have = 0;
+    while (have < size) {
+      const std::size_t got = in_.read(head_.data() + have, size - have);
+      if (got == 0) break;
+      have += got;
+    }
+    head_.resize(have);
+    whole_ = have < size;
+  }
+  const std::string& head() const { return head_; }
+  bool whole() const { return whole_; }
+  std::size_t read(char* to, std::size_t size) override {
+    if (at_ < head_.size()) {
+      const std::size_t n = std::min(size, head_.size() - at_);
+      std::memcpy(to, head_.data() + at_, n);
+      at_ += n;
+      return n;
+    }
+    return in_.read(to, size);
+  }
+
+ private:
+  ByteSource& in_;
+  std::string head_;
+  std::size_t at_ = 0;
+  bool whole_ = false;
+};
+
+// An export of the editor is at most this long.
+constexpr std::size_t ExportBytes = 1 << 16;
+constexpr std::size_t ArtFileBytes = 1 << 24;
+
+std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
+                                    const std::function<void(std::size_t, const IrcRowSize&)>& rowDone) {
+  switch (o.target) {
+    case Target::Irc: return ircWriter(out, o.lineBudget, rowDone);
+    case Target::Ansi: return ansiWriter(out, o.ansiColours);
+    case Target::Svg: return svgWriter(out, title, o.defaults);
+    case Target::Html: return htmlWriter(out, title, o.defaults);
+    case Target::Mrc: return mrcWriter(out, o.crop, warn);
+  }
+  return nullptr;
 }
 
-std::string readInput(const std::string& name, std::istream& in) {
-  if (name == "-") {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const int fd = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  return readAll(fd, name);
-}
+// The files the command reads and writes, as the host names them: "-" for
+// standard input and output.
+struct FileNames {
+  std::string input;
+  std::string output;
+};
+
+FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
 
 std::string titleOf(const std::string& input) {
   if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
@@ -241,46 +349,43 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return 2;
   }
 
-  const std::string& input = *o.input;
+  const FileNames names = fileNames(o);
+  const std::string& input = names.input;
   const std::string shownName = input == "-" ? std::string("standard input") : input;
+  const Warn warn = [&](const std::string& what) {
+    err << Program << ": warning: " << shownName << ": " << what << '\n';
+  };
+  const std::size_t budget = o.lineBudget;
+  auto rowDone = [&](std::size_t row, const IrcRowSize& line) {
+    if (line.bytes <= budget) return;
+    err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
+        << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
+        << " bytes: its last " << line.cellsPastBudget << (line.cellsPastBudget == 1 ? " cell" : " cells")
+        << " lie past it\n";
+  };
   try {
-    const std::string bytes = readInput(input, in);
-    const Art art = kind == Kind::Mrc     ? readArtFile(bytes)
-                    : kind == Kind::Cp437 ? readExport(bytes, TextKind::Cp437)
-                    : kind == Kind::Irc   ? readExport(bytes, TextKind::Utf8)
-                                          : readExport(bytes);
     std::string result;
-    switch (o.target) {
-      case Target::Irc: {
-        std::vector<IrcLineSize> sizes;
-        result = toIrc(art, &sizes);
-        for (std::size_t y = 0; y < sizes.size(); ++y) {
-          const IrcLineSize& line = sizes[y];
-          if (line.bytes <= o.lineBudget) continue;
-          // The cells whose bytes reach past the budget.
-          std::size_t over = 0;
-          while (over < line.cellEnds.size() && line.cellEnds[line.cellEnds.size() - 1 - over] > o.lineBudget) ++over;
-          err << Program << ": warning: " << shownName << ": line " << (y + 1) << " is " << line.bytes
-              << " bytes, over the budget of " << o.lineBudget << " bytes for one IRC line by "
-              << (line.bytes - o.lineBudget) << " bytes: its last " << over << (over == 1 ? " cell" : " cells")
-              << " lie past it\n";
-        }
-        break;
+    const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
+    InputSource source(input, in);
+    if (kind == Kind::Mrc) {
+      std::string bytes;
+      char block[65536];
+      // The editor reads no more than its art's items: a 70 x 15 art is some
+      // 36 KB, so what lies past 16 MiB is never read.
+      while (bytes.size() < ArtFileBytes) {
+        const std::size_t got = source.read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
       }
-      case Target::Ansi:
-        result = toAnsi(art);
-        break;
-      case Target::Svg:
-        result = toSvg(art, titleOf(input));
-        break;
-      case Target::Html:
-        result = toHtml(art, titleOf(input));
-        break;
-      case Target::Mrc:
-        result = toArtFile(art);
-        break;
+      readArtFileCells(bytes, *writer);
+    } else {
+      const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
+      ReadAhead ahead(source, ExportBytes + 1);
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+        readIrcText(ahead, *writer, warn, encoding);
+      }
     }
-    writeOutput(hostPathOfName(o.output.value_or("-"), true), result, out, err);
+    writeOutput(hostPathOfName(names.output, true), result, out, err);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

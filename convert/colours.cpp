@@ -2,18 +2,9 @@
 
 namespace ircpaint::convert {
 
-std::array<std::int16_t, 16> editorColoursOfIrc() {
-  std::array<std::int16_t, 16> colour;
-  colour.fill(6);
-  // The later of two colours that share a code wins: 13 for 13.
-  const std::int16_t* map = ircMap();
-  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(map[c] & 15)] = static_cast<std::int16_t>(c);
-  return colour;
-}
-
 namespace {
 
-// The RGB values of the IRC colours 0..98 as today's clients show them.
+// mIRC's documented palette: 0..15, then the 83 colours 16..98.
 constexpr std::uint32_t IrcPalette[99] = {
     0xFFFFFF, 0x000000, 0x00007F, 0x009300, 0xFF0000, 0x7F0000, 0x9C009C, 0xFC7F00, 0xFFFF00, 0x00FC00,
     0x009393, 0x00FFFF, 0x0000FC, 0xFF00FF, 0x7F7F7F, 0xD2D2D2, 0x470000, 0x472100, 0x474700, 0x324700,
@@ -31,20 +22,54 @@ int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shif
 
 }  // namespace
 
-int nearestBasicIrcColour(int irc) {
-  if (irc < 16 || irc > 98) return irc & 15;
-  const std::uint32_t want = IrcPalette[irc];
+std::uint32_t ircRgb(int irc) { return IrcPalette[irc >= 0 && irc < 99 ? irc : 1]; }
+
+std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb) {
+  if (c.isDefault()) return defaultRgb;
+  return c.isHex() ? c.rgb() : ircRgb(c.ircNumber());
+}
+
+long rgbDistance(std::uint32_t a, std::uint32_t b) {
+  long distance = 0;
+  for (const int shift : {16, 8, 0}) {
+    const long d = channel(a, shift) - channel(b, shift);
+    distance += d * d;
+  }
+  return distance;
+}
+
+std::array<std::int16_t, 16> editorColoursOfIrc() {
+  std::array<std::int16_t, 16> colour;
+  colour.fill(6);
+  // The later of two colours that share a code wins: 13 for 13.
+  const std::int16_t* map = ircMap();
+  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(map[c] & 15)] = static_cast<std::int16_t>(c);
+  return colour;
+}
+
+int nearestEditorColour(std::uint32_t rgb) {
+  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
   int best = 0;
   long bestDistance = -1;
-  for (int c = 0; c < 16; ++c) {
-    long distance = 0;
-    for (const int shift : {16, 8, 0}) {
-      const long d = channel(IrcPalette[c], shift) - channel(want, shift);
-      distance += d * d;
-    }
-    if (bestDistance < 0 || distance < bestDistance) best = c, bestDistance = distance;
+  for (int irc = 0; irc < 16; ++irc) {
+    const long d = rgbDistance(IrcPalette[irc], rgb);
+    if (bestDistance < 0 || d < bestDistance) best = irc, bestDistance = d;
   }
-  return best;
+  return fromIrc[static_cast<std::size_t>(best)];
+}
+
+int editorColourOf(Colour c, int own, bool& exact) {
+  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
+  if (c.isDefault()) {
+    exact = true;
+    return own;
+  }
+  if (c.isIrc() && c.ircNumber() < 16) {
+    exact = c.ircNumber() != 7;
+    return fromIrc[static_cast<std::size_t>(c.ircNumber())];
+  }
+  exact = false;
+  return nearestEditorColour(rgbOf(c, 0));
 }
 
 }  // namespace ircpaint::convert

@@ -1,20 +1,17 @@
-// How the converter sees a cell's colours: through the editor's IRC map and
-// the rules by which its screen shows them.
+// The colours of IRC art: mIRC's palette for the IRC colours 0..98, and the
+// editor's IRC map, by which its 16 colours become IRC colours and back.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "convert/irc_art.h"
 #include "files/irc_colors.h"
 
 namespace ircpaint::convert {
 
-// The colour a cell's fore shows in: a fore of 16..31 is fore - 16.
-inline int shownFore(int fore) { return fore >= 16 ? fore - 16 : fore; }
-// A fore of 16..31 blinks on the editor's screen.
-inline bool blinks(int fore) { return fore >= 16; }
-// The screen shows only colours 0..7 behind a glyph.
-inline int shownBack(int back) { return back & 7; }
+// 0xRRGGBB of the IRC colour 0..98, as mIRC documents its palette.
+std::uint32_t ircRgb(int irc);
 
 // The editor's IRC map, as a new art fills it.
 inline const std::int16_t* ircMap() { return ircColorTable.data(); }
@@ -24,8 +21,14 @@ inline const std::int16_t* ircMap() { return ircColorTable.data(); }
 // reads as brown 6, the nearest.
 std::array<std::int16_t, 16> editorColoursOfIrc();
 
-// The IRC colour 0..15 nearest by the IRC palette's RGB values to an IRC
-// colour 0..98; 0..15 are their own.
-int nearestBasicIrcColour(int irc);
+// The editor colour 0..15 whose IRC colour shows nearest to rgb.
+int nearestEditorColour(std::uint32_t rgb);
+
+// The editor colour of an art's colour; `exact` tells whether the editor
+// has that very colour. A default takes `own`.
+int editorColourOf(Colour c, int own, bool& exact);
+
+// The squared distance of two colours in RGB.
+long rgbDistance(std::uint32_t a, std::uint32_t b);
 
 }  // namespace ircpaint::convert

@@ -1,5 +1,6 @@
-// ircpaint-convert: turns an art file or an export for /play into IRC text
-// with UTF-8 glyphs, ANSI colours for a terminal, or a picture.
+// ircpaint-convert: turns IRC art (IRC text, the editor's art files and
+// exports) into IRC text, ANSI colours for a terminal, a picture, or an art
+// file for the editor.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "convert/irc_art.h"
 
 namespace ircpaint::convert {
 
@@ -39,30 +41,13 @@ class BadInput : public std::runtime_error {
 // the canvas cannot hold and a cell the editor could not draw.
 Art readArtFile(std::string_view bytes);
 
-// How the glyphs of IRC text are written: as code-page-437 bytes (the
-// editor's export) or as UTF-8 (IRC text of today's clients). A guess takes
-// valid UTF-8 with at least one character above 127 for UTF-8.
-enum class TextKind { Guess, Cp437, Utf8 };
+// The cells of an editor's art as the channel sees them: each colour
+// through the editor's IRC map, a fore of 16..31 as fore - 16, each code's
+// Unicode glyph.
+void sendArt(const Art& art, CellSink& sink);
 
-// IRC text: the editor's export for /play (".txt"), read cell by cell by
-// its layout where it follows it throughout, or any other IRC text by the
-// clients' rules; one art row per line, the lines ended by CR LF, or all by
-// LF.
-Art readExport(std::string_view bytes, TextKind kind = TextKind::Guess);
-
-// The size of one row's IRC line, its line end left out: all its bytes,
-// and the bytes up to the end of each of its cells.
-struct IrcLineSize {
-  std::size_t bytes = 0;
-  std::vector<std::size_t> cellEnds;
-};
-
-// IRC colour codes with UTF-8 glyphs, one CR LF line per row: for each row
-// the fewest bytes of codes by which a client shows every cell's colours
-// (no reset code, since clients' own colours differ).
-std::string toIrc(const Art& art, std::vector<IrcLineSize>* sizes = nullptr);
-// SGR colours and UTF-8 glyphs for a terminal, as the editor's screen shows
-// the art.
+// An editor's art through the writers, all in memory.
+std::string toIrc(const Art& art);
 std::string toAnsi(const Art& art);
 std::string toSvg(const Art& art, std::string_view title);
 std::string toHtml(const Art& art, std::string_view title);

@@ -1,11 +1,11 @@
-// Writing an art as a web page.
+// Writing IRC art as a web page.
 #include <string>
 
 #include "convert/cell_shapes.h"
 #include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/writing.h"
-#include "pc/palette.h"
+#include "base/utf8.h"
 
 namespace ircpaint::convert {
 
@@ -30,8 +30,8 @@ bool joinsRun(int ch) { return ch != 221 && ch != 222; }
 
 // Shades and lines are painted by background images in the text's colour,
 // one tile a cell wide; their class is "c" and the code.
-bool paintedByClass(int ch) { return isShade(ch) || !lineRects(ch).empty(); }
-bool drawnAsShape(int ch) { return blockClass(ch) || paintedByClass(ch); }
+bool paintedByClass(int ch) { return ch >= 0 && (isShade(ch) || !lineRects(ch).empty()); }
+bool drawnAsShape(int ch) { return ch >= 0 && (blockClass(ch) || paintedByClass(ch)); }
 
 std::string px(int n) { return std::to_string(n) + "px"; }
 
@@ -63,75 +63,102 @@ std::string shapeRule(int ch) {
          "; background-repeat: repeat-x; }\n";
 }
 
-}  // namespace
 
-std::string toHtml(const Art& art, std::string_view title) {
-  const Cells cells{art};
-  const GlyphTexts& g = glyphs();
-  std::string out;
-  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  appendEscaped(out, validUtf8(title));
-  // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
-  // advance 10 pixels in any monospace font, and each run is a box one row
-  // high, so rows neither overlap nor part, and a 16 pixel font's glyph
-  // (about 19 pixels from top to tail) fits whole. Glyphs drawn as shapes
-  // stay in the page, unseen, for copying.
-  out += "</title>\n<style>\n"
-         "pre.art { font-family: 'DejaVu Sans Mono', 'Courier New', monospace; font-size: 16px;"
-         " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
-         "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
-         "pre.art .s { -webkit-text-fill-color: transparent; }\n"
-         "pre.art .bf { box-shadow: inset 0 20px; }\n"
-         "pre.art .bu { box-shadow: inset 0 10px; }\n"
-         "pre.art .bl { box-shadow: inset 0 -10px; }\n"
-         "pre.art .bw { box-shadow: inset 5px 0; }\n"
-         "pre.art .be { box-shadow: inset -5px 0; }\n";
-  bool used[256] = {};
-  for (int y = 1; y <= art.height; ++y) {
-    for (int x = 1; x <= art.width; ++x) used[cells.chr(x, y)] = true;
+class HtmlWriter : public CellSink {
+ public:
+  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_{defaults} {
+    out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    appendEscaped(out_, validUtf8(title));
+    // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
+    // advance 10 pixels in any monospace font, and each run is a box one row
+    // high, so rows neither overlap nor part, and a 16 pixel font's glyph
+    // (about 19 pixels from top to tail) fits whole. A wide glyph has a box
+    // of two cells. Glyphs drawn as shapes stay in the page, unseen, for
+    // copying. The rules of every shape come first, so the page is written
+    // as the rows come.
+    out_ += "</title>\n<style>\n"
+            "pre.art { font-family: 'DejaVu Sans Mono', 'Courier New', monospace; font-size: 16px;"
+            " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
+            "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
+            "pre.art .w { width: 20px; overflow: hidden; letter-spacing: 0; }\n"
+            "pre.art .s { -webkit-text-fill-color: transparent; }\n"
+            "pre.art .bf { box-shadow: inset 0 20px; }\n"
+            "pre.art .bu { box-shadow: inset 0 10px; }\n"
+            "pre.art .bl { box-shadow: inset 0 -10px; }\n"
+            "pre.art .bw { box-shadow: inset 5px 0; }\n"
+            "pre.art .be { box-shadow: inset -5px 0; }\n";
+    for (int ch = 0; ch < 256; ++ch) {
+      if (paintedByClass(ch)) out_ += shapeRule(ch);
+    }
+    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\">";
   }
-  for (int ch = 0; ch < 256; ++ch) {
-    if (used[ch] && paintedByClass(ch)) out += shapeRule(ch);
+
+  // A long row is written a part at a time; a run of one look may then
+  // come as two spans.
+  void cells(std::span<const Cell> run) override {
+    row_.insert(row_.end(), run.begin(), run.end());
+    if (row_.size() >= PartCells) writeCells();
   }
-  out += "pre.art .blink { animation: blink 1s step-end infinite; }\n"
-         "@keyframes blink { 50% { color: transparent; } }\n"
-         "</style>\n</head>\n<body>\n<pre class=\"art\">";
-  for (int y = 1; y <= art.height; ++y) {
-    int x = 1;
-    while (x <= art.width) {
-      const int f = shownFore(cells.fore(x, y));
-      const int b = shownBack(cells.back(x, y));
-      const bool k = blinks(cells.fore(x, y));
-      const int first = cells.chr(x, y);
-      const bool shape = drawnAsShape(first);
+
+  void endRow() override {
+    writeCells();
+    out_ += '\n';
+  }
+
+  void finish() override { out_ += "</pre>\n</body>\n</html>\n"; }
+
+ private:
+  static constexpr std::size_t PartCells = 4096;
+
+  void writeCells() {
+    std::size_t x = 0;
+    while (x < row_.size()) {
+      const Painted first = colours_.of(row_[x]);
+      const int code = shapeCode(row_[x].glyph);
+      const bool shape = drawnAsShape(code);
       std::string text;
-      do {
-        text += g.unicode[cells.chr(x, y)];
-        ++x;
-      } while (x <= art.width && shownFore(cells.fore(x, y)) == f && shownBack(cells.back(x, y)) == b &&
-               blinks(cells.fore(x, y)) == k &&
-               (shape ? cells.chr(x, y) == first && joinsRun(first) : !drawnAsShape(cells.chr(x, y))));
+      std::size_t end = x;
+      for (;;) {
+        text += encodeUtf8(row_[end].glyph);
+        ++end;
+        // A mark that joins its glyph stays with it.
+        while (end < row_.size() && row_[end].width == 0) text += encodeUtf8(row_[end++].glyph);
+        if (end >= row_.size()) break;
+        const Cell& next = row_[end];
+        const bool joins = row_[x].width == 1 && next.width == 1 && colours_.of(next) == first &&
+                           (shape ? shapeCode(next.glyph) == code && joinsRun(code) : !drawnAsShape(shapeCode(next.glyph)));
+        if (!joins) break;
+      }
       std::string classes;
       if (shape) {
         classes = "s ";
-        classes += blockClass(first) ? blockClass(first) : "c" + std::to_string(first);
+        classes += blockClass(code) ? blockClass(code) : "c" + std::to_string(code);
       }
-      if (k) classes += classes.empty() ? "blink" : " blink";
-      out += "<span";
-      if (!classes.empty()) out += " class=\"" + classes + "\"";
-      out += " style=\"color:";
-      out += pc::vgaHex(f);
+      if (row_[x].width == 2) classes += classes.empty() ? "w" : " w";
+      out_ += "<span";
+      if (!classes.empty()) out_ += " class=\"" + classes + "\"";
+      out_ += " style=\"color:" + first.foreHex();
       // The class's images stay: only the colour behind them is set here.
-      out += paintedByClass(first) ? ";background-color:" : ";background:";
-      out += pc::vgaHex(b);
-      out += "\">";
-      appendEscaped(out, text);
-      out += "</span>";
+      out_ += paintedByClass(code) ? ";background-color:" : ";background:";
+      out_ += first.backHex();
+      out_ += first.style;
+      out_ += "\">";
+      appendEscaped(out_, text);
+      out_ += "</span>";
+      x = end;
     }
-    out += '\n';
+    row_.clear();
   }
-  out += "</pre>\n</body>\n</html>\n";
-  return out;
+
+  std::string& out_;
+  PictureLook colours_;
+  std::vector<Cell> row_;
+};
+
+}  // namespace
+
+std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults) {
+  return std::make_unique<HtmlWriter>(out, title, defaults);
 }
 
 }  // namespace ircpaint::convert

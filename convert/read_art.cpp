@@ -4,6 +4,7 @@
 #include "convert/convert.h"
 #include "convert/colours.h"
 #include "files/item_reader.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -97,5 +98,30 @@ Art readArtItems(std::string_view bytes) {
 }
 
 }  // namespace
+
+}  // namespace ircpaint::convert
+
+namespace ircpaint::convert {
+
+void sendArt(const Art& art, CellSink& sink) {
+  const std::int16_t* map = ircMap();
+  std::vector<Cell> row;
+  for (int y = 1; y <= art.height; ++y) {
+    row.clear();
+    for (int x = 1; x <= art.width; ++x) {
+      const int fore = art.cells.foreGrid[x - 1][y - 1];
+      Cell c;
+      c.glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.charGrid[x - 1][y - 1] & 255));
+      c.fore = Colour::irc(map[(fore >= 16 ? fore - 16 : fore) & 15]);
+      c.back = Colour::irc(map[art.cells.backGrid[x - 1][y - 1] & 15]);
+      row.push_back(c);
+    }
+    sink.cells(row);
+    sink.endRow();
+  }
+  sink.finish();
+}
+
+void readArtFileCells(std::string_view bytes, CellSink& sink) { sendArt(readArtFile(bytes), sink); }
 
 }  // namespace ircpaint::convert

@@ -1,312 +1,374 @@
-// Reading IRC text into cells: the editor's export for /play, whose every
-// cell has the same layout, and any other IRC text by the clients' rules,
-// in code-page-437 bytes or in UTF-8.
+// Reading IRC text into cells as clients show it, a block of bytes at a
+// time: the encoding told by a byte-order mark or guessed from the first
+// megabyte, then the colour, reset and attribute codes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/colours.h"
 #include "convert/convert.h"
+#include "convert/irc_art.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
 namespace {
 
-// A control byte of the text, kept apart from a glyph of the same code:
-// in UTF-8 text U+2665 is the glyph 3, the byte 3 a colour code.
-constexpr int Control = 256;
-constexpr int ColourCode = Control + 3;
-constexpr int ResetCode = Control + 15;
-constexpr int Cr = Control + 13;
-constexpr int Lf = Control + 10;
+// Windows code page 1252 for 0x80..0x9F; its five unused codes stay C1
+// control codes, which are dropped as such.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
 
-struct Unit {
-  int value;  // a glyph code 0..255, or Control + a control byte
+// A byte of an 8-bit code page: below 128 ASCII, the control codes
+// included, so that ^B stays bold and never becomes a glyph.
+char32_t eightBit(unsigned char b, Encoding e) {
+  if (b < 0x80) return b;
+  if (e == Encoding::Cp437) return pc::cp437ToUnicode(b);
+  return b < 0xA0 ? Cp1252High[b - 0x80] : b;
+}
+
+constexpr std::size_t SniffBytes = 1 << 20;
+constexpr std::size_t BlockBytes = 1 << 16;
+
+struct Char {
+  char32_t c;
   int line;
   int column;
 };
 
-bool isDigit(int v) { return v >= '0' && v <= '9'; }
-
-// Code-page-437 bytes: a byte is its own glyph, but for the codes a client
-// acts on.
-std::vector<Unit> unitsOfBytes(std::string_view bytes) {
-  std::vector<Unit> units;
-  units.reserve(bytes.size());
-  int line = 1, column = 0;
-  for (const char c : bytes) {
-    const int b = static_cast<unsigned char>(c);
-    ++column;
-    const bool control = b == 3 || b == 15 || b == 13 || b == 10;
-    units.push_back({control ? Control + b : b, line, column});
-    if (b == 10) ++line, column = 0;
-  }
-  return units;
-}
-
-// One UTF-8 character at i, or -1 where the bytes are no UTF-8.
-char32_t decodeAt(std::string_view text, std::size_t& i) {
-  const Utf8Step step = decodeUtf8Step(text.substr(i), Utf8Rule::Strict);
-  if (step.status != Utf8Status::Character) return static_cast<char32_t>(-1);
-  i += step.length;
-  return step.code;
-}
-
-bool utf8Above127(std::string_view text) {
-  bool above = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = decodeAt(text, i);
-    if (c == static_cast<char32_t>(-1)) return false;
-    above = above || c > 127;
-  }
-  return above;
-}
-
-// UTF-8 text: each glyph back to its code. Style codes that leave the
-// colours alone (bold, italics, underline, strike-through, monospace) are
-// dropped.
-std::vector<Unit> unitsOfUtf8(std::string_view text) {
-  std::vector<Unit> units;
-  int line = 1, column = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = decodeAt(text, i);
-    ++column;
-    auto fail = [&](const std::string& what) { throw BadInput(line, column, "column", what); };
-    if (c == static_cast<char32_t>(-1)) fail("the bytes are no UTF-8");
-    if (c == 2 || c == 0x1D || c == 0x1E || c == 0x1F || c == 0x11) continue;
-    if (c == 3 || c == 15 || c == 13 || c == 10) {
-      units.push_back({Control + static_cast<int>(c), line, column});
-      if (c == 10) ++line, column = 0;
-      continue;
-    }
-    if (c < 32) fail("the control code " + std::to_string(c) + " is no colour code the converter reads");
-    const auto code = pc::unicodeToCp437(c);
-    if (!code) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-      fail(std::string("the character ") + hex + " has no code in code page 437");
-    }
-    units.push_back({*code, line, column});
-  }
-  return units;
-}
-
-class IrcReader {
+// Characters of the input, one at a time, with where they stand.
+class Decoder {
  public:
-  explicit IrcReader(std::vector<Unit> units) : units_(std::move(units)), fromIrc_(editorColoursOfIrc()) {
-    // An export whose CR LF became LF: then every LF ends a line.
-    bool crlf = false, lf = false;
-    for (std::size_t i = 0; i < units_.size(); ++i) {
-      if (units_[i].value == Lf) {
-        lf = true;
-        crlf = crlf || (i > 0 && units_[i - 1].value == Cr);
-      }
+  Decoder(ByteSource& in, Encoding encoding) : in_(in), encoding_(encoding) {
+    fill(SniffBytes);
+    if (encoding_ == Encoding::Guess) encoding_ = guess();
+    const std::string_view head = rest();
+    // A byte-order mark is no part of the art.
+    if ((encoding_ == Encoding::Utf16Le && head.substr(0, 2) == "\xFF\xFE") ||
+        (encoding_ == Encoding::Utf16Be && head.substr(0, 2) == "\xFE\xFF")) {
+      at_ += 2;
+    } else if (encoding_ == Encoding::Utf8 && head.substr(0, 3) == "\xEF\xBB\xBF") {
+      at_ += 3;
     }
-    lfEnds_ = lf && !crlf;
+    forced_ = encoding != Encoding::Guess;
   }
 
-  Art read() {
-    if (!readLayout()) {
-      art_ = Art{};
-      line_ = 1;
-      cells_ = 0;
-      fullWidth_ = fullHeight_ = 0;
-      readByClientRules();
-    }
-    if (art_.width == 0) throw BadInput(1, 1, "cell", "the file holds no art: no line has a character");
-    // Shorter lines are filled out with blank cells in the default colours.
-    for (int y = 1; y <= art_.height; ++y) {
-      for (int x = lineCells_[y - 1] + 1; x <= art_.width; ++x) {
-        art_.cells.fore(x, y) = BlankFore;
-        art_.cells.back(x, y) = BlankBack;
-        art_.cells.chr(x, y) = BlankChar;
-      }
-    }
-    return art_;
-  }
-
- private:
-  // The length of a line end at i, 0 where there is none.
-  std::size_t lineEndAt(std::size_t i) const {
-    if (i >= units_.size()) return 0;
-    if (lfEnds_) return units_[i].value == Lf ? 1 : 0;
-    return units_[i].value == Cr && i + 1 < units_.size() && units_[i + 1].value == Lf ? 2 : 0;
-  }
-  int valueAt(std::size_t i) const { return i < units_.size() ? units_[i].value : -1; }
-
-  // The editor's export: every cell ^C fore , back CHAR ^O, every line at
-  // least one cell. The cell's character may be any code, a digit, a comma
-  // or a control code too, as its place tells it. False where the text
-  // does not follow that layout throughout.
-  bool readLayout() {
-    std::size_t i = 0;
-    while (i < units_.size()) {
-      while (true) {
-        if (const std::size_t end = lineEndAt(i)) {
-          i += end;
-          break;
-        }
-        if (i >= units_.size()) break;
-        if (valueAt(i) != ColourCode) return false;
-        std::size_t p = i + 1;
-        int fore = 0, digits = 0;
-        while (digits < 2 && isDigit(valueAt(p))) fore = fore * 10 + valueAt(p++) - '0', ++digits;
-        if (digits == 0 || valueAt(p) != ',') return false;
-        ++p;
-        // One digit of background when the cell ends right after the
-        // character; else two.
-        auto endsCell = [&](std::size_t at) {
-          return valueAt(at) == ResetCode &&
-                 (at + 1 >= units_.size() || valueAt(at + 1) == ColourCode || lineEndAt(at + 1) != 0);
-        };
-        int back;
-        std::size_t chr;
-        if (isDigit(valueAt(p)) && p + 1 < units_.size() && endsCell(p + 2)) {
-          back = valueAt(p) - '0';
-          chr = p + 1;
-        } else if (isDigit(valueAt(p)) && isDigit(valueAt(p + 1)) && p + 2 < units_.size() && endsCell(p + 3)) {
-          back = (valueAt(p) - '0') * 10 + valueAt(p + 1) - '0';
-          chr = p + 2;
+  // The next character; false at the end.
+  bool next(Char& out) {
+    if (available() < 4 && !ended_) fill(BlockBytes);
+    if (available() == 0) return false;
+    const std::string_view r = rest();
+    char32_t c;
+    switch (encoding_) {
+      case Encoding::Utf16Le:
+      case Encoding::Utf16Be: c = utf16(r); break;
+      case Encoding::Utf8: {
+        const Utf8Step step = decodeUtf8Step(r, Utf8Rule::Strict);
+        if (step.status == Utf8Status::Character) {
+          c = step.code;
+          at_ += step.length;
         } else {
-          return false;
+          // As clients do: bytes that are no UTF-8 are read in the code page
+          // of the art's days.
+          if (forced_) fail("the bytes are no UTF-8");
+          c = eightBit(static_cast<unsigned char>(r[0]), Encoding::Cp1252);
+          ++at_;
         }
-        if (cells_ >= MaxArtWidth || line_ > MaxArtHeight) return false;
-        putCell(pcColour(fore, BlankFore), pcColour(back, BlankBack), valueAt(chr) % Control);
-        i = chr + 2;
+        break;
       }
-      if (cells_ == 0) return false;
-      endLine();
+      default:
+        c = eightBit(static_cast<unsigned char>(r[0]), encoding_);
+        ++at_;
     }
+    ++column_;
+    out = {c, line_, column_};
+    if (c == '\n') ++line_, column_ = 0;
     return true;
   }
 
-  void readByClientRules() {
-    std::size_t i = 0;
-    resetColours();
-    bool lineHasUnits = false;
-    while (i < units_.size()) {
-      if (const std::size_t end = lineEndAt(i)) {
-        endLine();
-        lineHasUnits = false;
-        i += end;
-        continue;
-      }
-      const int v = units_[i++].value;
-      lineHasUnits = true;
-      if (v == ColourCode) {
-        i = readCode(i);
-      } else if (v == ResetCode) {
-        resetColours();
+ private:
+  std::string_view rest() const { return std::string_view(buffer_).substr(at_); }
+  std::size_t available() const { return buffer_.size() - at_; }
+
+  [[noreturn]] void fail(const std::string& what) const { throw BadInput(line_, column_ + 1, "column", what); }
+
+  void fill(std::size_t want) {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    // A block at a time, so a short input takes no more.
+    while (!ended_ && buffer_.size() < want) {
+      const std::size_t have = buffer_.size();
+      const std::size_t ask = std::min(BlockBytes, want - have);
+      buffer_.resize(have + ask);
+      const std::size_t got = in_.read(buffer_.data() + have, ask);
+      buffer_.resize(have + got);
+      if (got == 0) ended_ = true;
+    }
+  }
+
+  Encoding guess() const {
+    const std::string_view head = rest();
+    if (head.substr(0, 2) == "\xFF\xFE") return Encoding::Utf16Le;
+    if (head.substr(0, 2) == "\xFE\xFF") return Encoding::Utf16Be;
+    std::size_t high = 0, pcShapes = 0;
+    for (const char c : head) {
+      const auto b = static_cast<unsigned char>(c);
+      high += b >= 0x80;
+      pcShapes += b >= 0xB0 && b <= 0xDF;
+    }
+    bool utf8 = true;
+    for (std::size_t i = 0; utf8 && i < head.size();) {
+      const Utf8Step step = decodeUtf8Step(head.substr(i), Utf8Rule::Strict);
+      if (step.status == Utf8Status::Character) {
+        i += step.length;
       } else {
-        // Past the size an art can have, the cells are only counted, so the
-        // fault can give the whole size.
-        if (!tooLarge_ && line_ > MaxArtHeight) {
-          tooLarge_ = BadInput(line_, cells_ + 1, "cell", "the art has more than " + std::to_string(MaxArtHeight) + " lines");
-        } else if (!tooLarge_ && cells_ >= MaxArtWidth) {
-          tooLarge_ = BadInput(line_, cells_ + 1, "cell", "the line has more than " + std::to_string(MaxArtWidth) + " characters");
-        }
-        if (line_ > MaxArtHeight || cells_ >= MaxArtWidth) {
-          ++cells_;
-        } else {
-          putCell(fore_, back_, v % Control);
-        }
+        // A character cut by the end of the first megabyte is no fault.
+        utf8 = step.status == Utf8Status::Incomplete && !ended_;
+        break;
       }
     }
-    if (lineHasUnits) endLine();
-    if (tooLarge_) {
-      throw tooLarge_->adding(": the art is " + std::to_string(fullWidth_) + " x " + std::to_string(fullHeight_) +
-                              " cells, and an art holds at most " + std::to_string(MaxArtWidth) + " x " +
-                              std::to_string(MaxArtHeight));
+    if (utf8) return Encoding::Utf8;
+    return pcShapes * 2 > high ? Encoding::Cp437 : Encoding::Cp1252;
+  }
+
+  char32_t utf16(std::string_view r) {
+    auto unit = [&](std::size_t k) -> char32_t {
+      if (r.size() < k + 2) fail("the UTF-16 text ends in the middle of a character");
+      const auto a = static_cast<unsigned char>(r[k]), b = static_cast<unsigned char>(r[k + 1]);
+      return encoding_ == Encoding::Utf16Le ? static_cast<char32_t>(a | (b << 8)) : static_cast<char32_t>((a << 8) | b);
+    };
+    const char32_t u = unit(0);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const char32_t low = unit(2);
+      if (low < 0xDC00 || low > 0xDFFF) fail("the UTF-16 text has half a character (an unpaired surrogate)");
+      at_ += 4;
+      return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (u >= 0xDC00 && u <= 0xDFFF) fail("the UTF-16 text has half a character (an unpaired surrogate)");
+    at_ += 2;
+    return u;
+  }
+
+  ByteSource& in_;
+  Encoding encoding_;
+  bool forced_ = false;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  int line_ = 1;
+  int column_ = 0;
+};
+
+bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+constexpr std::size_t RunCells = 4096;
+constexpr int TabStop = 8;
+
+class IrcTextReader {
+ public:
+  IrcTextReader(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding)
+      : decoder_(in, encoding), sink_(sink), warn_(warn) {
+    run_.reserve(RunCells);
+  }
+
+  void read() {
+    resetAll();
+    while (Char* ch = take()) {
+      const char32_t c = ch->c;
+      if (c == '\n') {
+        endLine();
+      } else if (c == '\r' && peek(0) && peek(0)->c == '\n') {
+        // CR LF ends a line as LF does.
+      } else if (c == 3) {
+        colourCode();
+      } else if (c == 4) {
+        hexCode();
+      } else if (c == 15) {
+        resetAll();
+      } else if (c == 9) {
+        Cell blank = cell(U' ');
+        do put(blank);
+        while (column_ % TabStop != 0);
+      } else if (const int a = toggled(c)) {
+        attributes_ ^= static_cast<std::uint8_t>(a);
+      } else if (c == 0xFEFF) {
+        // A byte-order mark past the start shows nothing.
+      } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+        if (!warnedControl_) {
+          warnedControl_ = true;
+          char code[16];
+          std::snprintf(code, sizeof code, "%u", static_cast<unsigned>(c));
+          warn_("line " + std::to_string(ch->line) + ", column " + std::to_string(ch->column) + ": the control code " +
+                code + " is none a client shows; it and any other such codes are left out");
+        }
+      } else {
+        put(cell(c));
+      }
+      lineHasText_ = true;
+    }
+    if (lineHasText_) endLine();
+    if (!anyCells_) throw BadInput(1, 1, "cell", "the file holds no art: no line has a character");
+    sink_.finish();
+  }
+
+ private:
+  static int toggled(char32_t c) {
+    switch (c) {
+      case 2: return Bold;
+      case 0x1D: return Italics;
+      case 0x1F: return Underline;
+      case 0x1E: return StrikeThrough;
+      case 0x11: return Monospace;
+      case 0x16: return Reverse;
+      default: return 0;
     }
   }
 
-  [[noreturn]] void fail(const std::string& what) const { throw BadInput(line_, cells_ + 1, "cell", what); }
-
-  void resetColours() {
-    fore_ = BlankFore;
-    back_ = BlankBack;
+  // The lookahead a code needs: at most 13 characters.
+  Char* peek(std::size_t k) {
+    while (ahead_.size() - head_ <= k) {
+      if (head_ > 0 && head_ == ahead_.size()) ahead_.clear(), head_ = 0;
+      Char c;
+      if (!decoder_.next(c)) return nullptr;
+      ahead_.push_back(c);
+    }
+    return &ahead_[head_ + k];
+  }
+  Char* take() {
+    Char* c = peek(0);
+    if (c) ++head_;
+    if (head_ > 64 && head_ == ahead_.size()) ahead_.clear(), head_ = 0;
+    return c;
+  }
+  bool digitAt(std::size_t k) {
+    const Char* c = peek(k);
+    return c && isDigit(c->c);
   }
 
-  // Up to two digits; -1 when there is none.
-  int readNumber(std::size_t& i) const {
-    int n = -1;
-    for (int k = 0; k < 2 && isDigit(valueAt(i)); ++k, ++i) n = (n < 0 ? 0 : n * 10) + valueAt(i) - '0';
+  // Up to two digits.
+  int number() {
+    int n = 0;
+    for (int k = 0; k < 2 && digitAt(0); ++k) n = n * 10 + static_cast<int>(take()->c - '0');
     return n;
   }
+  static Colour ircColour(int n) { return n == 99 ? Colour::byDefault() : Colour::irc(n); }
 
-  // The editor colour of an IRC code: 0..15 by the editor's map, 16..98 the
-  // nearest of those by the IRC palette, 99 the client's own colour.
-  std::int16_t pcColour(int irc, std::int16_t own) const {
-    if (irc == 99) return own;
-    return fromIrc_[static_cast<std::size_t>(nearestBasicIrcColour(irc))];
+  // Ctrl+C: a foreground, then a background only after a comma that follows
+  // a foreground; without a digit it ends the colours.
+  void colourCode() {
+    if (!digitAt(0)) {
+      fore_ = back_ = Colour::byDefault();
+      return;
+    }
+    fore_ = ircColour(number());
+    if (peek(0) && peek(0)->c == ',' && digitAt(1)) {
+      take();
+      back_ = ircColour(number());
+    }
   }
 
-  // After a Ctrl+C: a foreground, then a background only after a comma that
-  // follows a foreground; a Ctrl+C without digits ends the colours.
-  std::size_t readCode(std::size_t i) {
-    const int fore = readNumber(i);
-    const bool commaDigit = valueAt(i) == ',' && isDigit(valueAt(i + 1));
+  // Six hex digits at k, or -1.
+  long hexAt(std::size_t k) {
+    long v = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Char* c = peek(k + i);
+      const int h = c ? hexDigitValue(c->c) : -1;
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  }
+
+  // Ctrl+D: six hex digits of foreground, a comma and six of background;
+  // alone it ends the colours.
+  void hexCode() {
+    const long fore = hexAt(0);
     if (fore < 0) {
-      // ",5" here would be read by a client as text: the background was
-      // meant but cannot stand without a foreground.
-      if (commaDigit) fail("a colour code (Ctrl+C) gives a background without a foreground");
-      resetColours();
-      return i;
+      fore_ = back_ = Colour::byDefault();
+      return;
     }
-    fore_ = pcColour(fore, BlankFore);
-    if (commaDigit) {
-      ++i;
-      back_ = pcColour(readNumber(i), BlankBack);
+    for (int i = 0; i < 6; ++i) take();
+    fore_ = Colour::hex(static_cast<std::uint32_t>(fore));
+    if (peek(0) && peek(0)->c == ',') {
+      const long back = hexAt(1);
+      if (back >= 0) {
+        for (int i = 0; i < 7; ++i) take();
+        back_ = Colour::hex(static_cast<std::uint32_t>(back));
+      }
     }
-    return i;
   }
 
-  void putCell(std::int16_t fore, std::int16_t back, int code) {
-    ++cells_;
-    art_.cells.fore(cells_, line_) = fore;
-    art_.cells.back(cells_, line_) = back;
-    art_.cells.chr(cells_, line_) = static_cast<std::int16_t>(code);
+  Cell cell(char32_t c) const {
+    Cell cell;
+    cell.glyph = c;
+    cell.fore = fore_;
+    cell.back = back_;
+    cell.attributes = attributes_;
+    cell.width = static_cast<std::uint8_t>(glyphWidth(c));
+    return cell;
   }
 
-  // IRC colours end with the line. Empty lines past the last row of the
-  // art are no part of it.
+  void put(const Cell& c) {
+    if (!anyInLine_) {
+      // Empty lines between rows are rows of the art.
+      for (; emptyRows_ > 0; --emptyRows_) sink_.endRow();
+      anyInLine_ = anyCells_ = true;
+    }
+    run_.push_back(c);
+    column_ += c.width;
+    if (run_.size() >= RunCells) flush();
+  }
+
+  void flush() {
+    if (!run_.empty()) sink_.cells(run_);
+    run_.clear();
+  }
+
+  void resetAll() {
+    fore_ = back_ = Colour::byDefault();
+    attributes_ = 0;
+  }
+
+  // Each line starts at the defaults. Empty lines past the last row are
+  // no part of the art.
   void endLine() {
-    if (cells_ > 0) fullHeight_ = line_;
-    if (cells_ > fullWidth_) fullWidth_ = cells_;
-    if (line_ <= MaxArtHeight) {
-      if (cells_ > MaxArtWidth) cells_ = MaxArtWidth;
-      lineCells_[line_ - 1] = cells_;
-      if (cells_ > 0) art_.height = static_cast<std::int16_t>(line_);
-      if (cells_ > art_.width) art_.width = static_cast<std::int16_t>(cells_);
+    if (anyInLine_) {
+      flush();
+      sink_.endRow();
+    } else {
+      ++emptyRows_;
     }
-    ++line_;
-    cells_ = 0;
-    resetColours();
+    anyInLine_ = false;
+    lineHasText_ = false;
+    column_ = 0;
+    resetAll();
   }
 
-  std::vector<Unit> units_;
-  std::array<std::int16_t, 16> fromIrc_;
-  bool lfEnds_ = false;
-  std::optional<BadInput> tooLarge_;
-  int fullWidth_ = 0;
-  int fullHeight_ = 0;
-  Art art_;
-  int line_ = 1;
-  int cells_ = 0;
-  int lineCells_[MaxArtHeight] = {};
-  std::int16_t fore_ = BlankFore;
-  std::int16_t back_ = BlankBack;
+  Decoder decoder_;
+  CellSink& sink_;
+  Warn warn_;
+  std::vector<Char> ahead_;
+  std::size_t head_ = 0;
+  std::vector<Cell> run_;
+  Colour fore_, back_;
+  std::uint8_t attributes_ = 0;
+  long column_ = 0;
+  long emptyRows_ = 0;
+  bool anyInLine_ = false;
+  bool anyCells_ = false;
+  bool lineHasText_ = false;
+  bool warnedControl_ = false;
 };
 
 }  // namespace
 
-Art readExport(std::string_view bytes, TextKind kind) {
-  if (kind == TextKind::Guess) kind = utf8Above127(bytes) ? TextKind::Utf8 : TextKind::Cp437;
-  return IrcReader(kind == TextKind::Utf8 ? unitsOfUtf8(bytes) : unitsOfBytes(bytes)).read();
+void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding) {
+  IrcTextReader(in, sink, warn, encoding).read();
 }
 
 }  // namespace ircpaint::convert

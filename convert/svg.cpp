@@ -1,11 +1,13 @@
-// Writing an art as an SVG picture.
+// Writing IRC art as an SVG picture.
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/utf8.h"
 #include "convert/cell_shapes.h"
-#include "convert/colours.h"
-#include "convert/convert.h"
 #include "convert/writing.h"
-#include "pc/palette.h"
 
 namespace ircpaint::convert {
 
@@ -13,29 +15,26 @@ namespace {
 
 constexpr int FontSize = 16;
 constexpr int Baseline = 15;
+constexpr int UnderlineY = 17;
+constexpr int StrikeY = 10;
 
 // Drawn as shapes rather than text.
 bool drawnAsShape(int ch) {
   Rect r;
-  return blockShape(ch, r) || isShade(ch) || !lineRects(ch).empty();
+  return ch >= 0 && (blockShape(ch, r) || isShade(ch) || !lineRects(ch).empty());
 }
 
-void appendRect(std::string& out, int x, int y, int w, int h, const std::string& fill) {
-  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-         std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>\n";
+void appendRect(std::string& out, long x, long y, long w, long h, const std::string& fill) {
+  out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) +
+         "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/>\n";
 }
 
-void appendRect(std::string& out, int x, int y, int w, int h, int colour) {
-  appendRect(out, x, y, w, h, pc::vgaHex(colour));
-}
-
-std::string shadeId(int ch, int colour) { return "s" + std::to_string(ch - 175) + "-" + std::to_string(colour); }
+std::string shadeId(int ch, std::uint32_t rgb) { return "s" + std::to_string(ch - 175) + "-" + Painted::hexOf(rgb).substr(1); }
 
 // The tile of a shade in one colour.
-void appendShadePattern(std::string& out, int ch, int colour) {
-  out += "<pattern id=\"" + shadeId(ch, colour) +
-         "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
-  const std::string fill = pc::vgaHex(colour);
+void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
+  out += "<pattern id=\"" + shadeId(ch, rgb) + "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
+  const std::string fill = Painted::hexOf(rgb);
   if (ch == 176) {
     appendRect(out, 0, 0, 1, 1, fill);
   } else if (ch == 177) {
@@ -48,95 +47,177 @@ void appendShadePattern(std::string& out, int ch, int colour) {
   out += "</pattern>\n";
 }
 
+class SvgWriter : public CellSink {
+ public:
+  SvgWriter(std::string& out, std::string_view title, PictureColours defaults)
+      : out_(out), look_{defaults} {
+    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // The size is known at the end: its digits are written then, in place,
+    // with leading zeros. Crisp edges: shapes that meet leave no blended
+    // line between them at any scale. The font is the whole picture's.
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    widthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" height=\"";
+    heightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + "\" viewBox=\"0 0 ";
+    viewWidthAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') + " ";
+    viewHeightAt_ = out_.size();
+    out_ += std::string(SizeDigits, '0') +
+            "\" shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
+            "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";
+    appendEscaped(out_, validUtf8(title));
+    out_ += "</title>\n";
+  }
+
+  // A long row is drawn a part at a time; a run of one look may then come
+  // as two shapes.
+  void cells(std::span<const Cell> run) override {
+    row_.insert(row_.end(), run.begin(), run.end());
+    if (row_.size() >= PartCells) drawCells();
+  }
+
+  void endRow() override {
+    drawCells();
+    if (column_ > width_) width_ = column_;
+    column_ = 0;
+    ++rows_;
+  }
+
+  void finish() override {
+    patch(widthAt_, width_ * CellWidth);
+    patch(viewWidthAt_, width_ * CellWidth);
+    patch(heightAt_, rows_ * CellHeight);
+    patch(viewHeightAt_, rows_ * CellHeight);
+    // The shade tiles the art uses, one per shade and colour.
+    if (!shades_.empty()) {
+      out_ += "<defs>\n";
+      for (const auto& [ch, rgb] : shades_) appendShadePattern(out_, ch, rgb);
+      out_ += "</defs>\n";
+    }
+    out_ += "</svg>\n";
+  }
+
+ private:
+  static constexpr std::size_t PartCells = 4096;
+
+  void drawCells() {
+    const long top = rows_ * CellHeight;
+    // Each cell's column and look.
+    columns_.clear();
+    painted_.clear();
+    long column = column_;
+    for (const Cell& c : row_) {
+      columns_.push_back(column);
+      painted_.push_back(look_.of(c));
+      column += c.width;
+    }
+    columns_.push_back(column);
+    if (column > width_) width_ = column;
+    const std::size_t n = row_.size();
+    // Backgrounds, a run of equal colours at a time.
+    for (std::size_t x = 0; x < n;) {
+      std::size_t end = x + 1;
+      while (end < n && painted_[end].back == painted_[x].back) ++end;
+      if (columns_[end] > columns_[x]) {
+        appendRect(back_, columns_[x] * CellWidth, top, (columns_[end] - columns_[x]) * CellWidth, CellHeight,
+                   painted_[x].backHex());
+      }
+      x = end;
+    }
+    for (std::size_t x = 0; x < n;) {
+      const Painted& p = painted_[x];
+      const int ch = shapeCode(row_[x].glyph);
+      const long left = columns_[x] * CellWidth;
+      lines(x, top);
+      Rect shape;
+      if (ch >= 0 && blockShape(ch, shape)) {
+        appendRect(glyphs_, left + shape.x, top + shape.y, shape.w, shape.h, p.foreHex());
+        ++x;
+        continue;
+      }
+      if (ch >= 0 && isShade(ch)) {
+        // One shape for a run of the same shade in the same colour.
+        std::size_t end = x + 1;
+        while (end < n && shapeCode(row_[end].glyph) == ch && painted_[end].fore == p.fore) lines(end++, top);
+        shades_.insert({ch, p.fore});
+        appendRect(glyphs_, left, top, (columns_[end] - columns_[x]) * CellWidth, CellHeight,
+                   "url(#" + shadeId(ch, p.fore) + ")");
+        x = end;
+        continue;
+      }
+      if (ch >= 0 && !lineRects(ch).empty()) {
+        for (const Rect& r : lineRects(ch)) appendRect(glyphs_, left + r.x, top + r.y, r.w, r.h, p.foreHex());
+        ++x;
+        continue;
+      }
+      if (row_[x].glyph == U' ') {
+        ++x;
+        continue;
+      }
+      // Text, each glyph at its own cell's place, a run of one look.
+      std::string positions, text;
+      std::size_t end = x;
+      while (end < n && painted_[end] == p && !drawnAsShape(shapeCode(row_[end].glyph))) {
+        if (row_[end].width > 0) {
+          if (!positions.empty()) positions += ' ';
+          positions += std::to_string(columns_[end] * CellWidth);
+        }
+        text += encodeUtf8(row_[end].glyph);
+        if (end > x) lines(end, top);
+        ++end;
+      }
+      // xml:space on the text itself, where every browser honours it: the
+      // blanks inside a run keep their cells.
+      glyphs_ += "<text xml:space=\"preserve\" x=\"" + positions + "\" y=\"" + std::to_string(top + Baseline) +
+                 "\" fill=\"" + p.foreHex() + "\"";
+      if (p.attributes & Bold) glyphs_ += " font-weight=\"bold\"";
+      if (p.attributes & Italics) glyphs_ += " font-style=\"italic\"";
+      glyphs_ += ">";
+      appendEscaped(glyphs_, text);
+      glyphs_ += "</text>\n";
+      x = end;
+    }
+    column_ = column;
+    row_.clear();
+    // A part's backgrounds, then what is drawn on them.
+    out_ += back_;
+    out_ += glyphs_;
+    back_.clear();
+    glyphs_.clear();
+  }
+
+  void patch(std::size_t at, long value) {
+    const std::string digits = std::to_string(value);
+    out_.replace(at + SizeDigits - std::min(digits.size(), SizeDigits), std::min(digits.size(), SizeDigits), digits);
+  }
+
+  // The underline and the strike-through of cell x, drawn as lines in its
+  // fore colour.
+  void lines(std::size_t x, long top) {
+    const Painted& p = painted_[x];
+    const long left = columns_[x] * CellWidth, w = (columns_[x + 1] - columns_[x]) * CellWidth;
+    if (w == 0) return;
+    if (p.attributes & Underline) appendRect(glyphs_, left, top + UnderlineY, w, 1, p.foreHex());
+    if (p.attributes & StrikeThrough) appendRect(glyphs_, left, top + StrikeY, w, 1, p.foreHex());
+  }
+
+  static constexpr std::size_t SizeDigits = 10;
+  std::string& out_;
+  std::size_t widthAt_ = 0, heightAt_ = 0, viewWidthAt_ = 0, viewHeightAt_ = 0;
+  PictureLook look_;
+  std::vector<Cell> row_;
+  std::vector<long> columns_;
+  std::vector<Painted> painted_;
+  std::string back_, glyphs_;
+  std::set<std::pair<int, std::uint32_t>> shades_;
+  long width_ = 0, rows_ = 0, column_ = 0;
+};
+
 }  // namespace
 
-std::string toSvg(const Art& art, std::string_view title) {
-  const Cells cells{art};
-  const GlyphTexts& g = glyphs();
-  const int width = art.width * CellWidth;
-  const int height = art.height * CellHeight;
-  std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  // Crisp edges: shapes that meet leave no blended line between them at
-  // any scale.
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-         std::to_string(height) + "\" shape-rendering=\"crispEdges\">\n<title>";
-  appendEscaped(out, validUtf8(title));
-  out += "</title>\n";
-  // The shade tiles the art uses, one per shade and colour.
-  bool used[3][16] = {};
-  for (int y = 1; y <= art.height; ++y) {
-    for (int x = 1; x <= art.width; ++x) {
-      if (isShade(cells.chr(x, y))) used[cells.chr(x, y) - 176][shownFore(cells.fore(x, y)) & 15] = true;
-    }
-  }
-  std::string patterns;
-  for (int s = 0; s < 3; ++s) {
-    for (int c = 0; c < 16; ++c) {
-      if (used[s][c]) appendShadePattern(patterns, 176 + s, c);
-    }
-  }
-  if (!patterns.empty()) out += "<defs>\n" + patterns + "</defs>\n";
-  // Backgrounds, a run of equal colours at a time.
-  for (int y = 1; y <= art.height; ++y) {
-    for (int x = 1; x <= art.width;) {
-      const int b = shownBack(cells.back(x, y));
-      int end = x;
-      while (end < art.width && shownBack(cells.back(end + 1, y)) == b) ++end;
-      appendRect(out, (x - 1) * CellWidth, (y - 1) * CellHeight, (end - x + 1) * CellWidth, CellHeight, b);
-      x = end + 1;
-    }
-  }
-  // Glyphs, each at its own cell's place, a run of one fore colour per text.
-  out += "<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"" +
-         std::to_string(FontSize) + "\" xml:space=\"preserve\">\n";
-  for (int y = 1; y <= art.height; ++y) {
-    const int top = (y - 1) * CellHeight;
-    int x = 1;
-    while (x <= art.width) {
-      const int f = shownFore(cells.fore(x, y));
-      const int ch = cells.chr(x, y);
-      const int left = (x - 1) * CellWidth;
-      Rect shape;
-      if (blockShape(ch, shape)) {
-        appendRect(out, left + shape.x, top + shape.y, shape.w, shape.h, f);
-        ++x;
-        continue;
-      }
-      if (isShade(ch)) {
-        // One shape for a run of the same shade in the same colour.
-        int end = x;
-        while (end < art.width && cells.chr(end + 1, y) == ch && shownFore(cells.fore(end + 1, y)) == f) ++end;
-        appendRect(out, left, top, (end - x + 1) * CellWidth, CellHeight, "url(#" + shadeId(ch, f & 15) + ")");
-        x = end + 1;
-        continue;
-      }
-      if (!lineRects(ch).empty()) {
-        for (const Rect& r : lineRects(ch)) appendRect(out, left + r.x, top + r.y, r.w, r.h, f);
-        ++x;
-        continue;
-      }
-      if (g.unicode[ch] == " ") {
-        ++x;
-        continue;
-      }
-      std::string positions;
-      std::string text;
-      while (x <= art.width && shownFore(cells.fore(x, y)) == f && !drawnAsShape(cells.chr(x, y))) {
-        if (!positions.empty()) positions += ' ';
-        positions += std::to_string((x - 1) * CellWidth);
-        text += g.unicode[cells.chr(x, y)];
-        ++x;
-      }
-      out += "<text x=\"" + positions + "\" y=\"" + std::to_string(top + Baseline) + "\" fill=\"" +
-             pc::vgaHex(f) + "\">";
-      appendEscaped(out, text);
-      out += "</text>\n";
-    }
-  }
-  out += "</g>\n</svg>\n";
-  return out;
+std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults) {
+  return std::make_unique<SvgWriter>(out, title, defaults);
 }
 
 }  // namespace ircpaint::convert

@@ -1,12 +1,40 @@
 #include "convert/writing.h"
 
+#include <utility>
+
 #include "base/utf8.h"
+#include "convert/colours.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
-const GlyphTexts& glyphs() {
-  static const GlyphTexts g;
-  return g;
+int shapeCode(char32_t glyph) {
+  if (glyph < 0x2500 || glyph > 0x259F) return -1;
+  const auto code = pc::unicodeToCp437High(glyph);
+  return code ? *code : -1;
+}
+
+std::string Painted::hexOf(std::uint32_t rgb) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) s += hex[(rgb >> shift) & 15];
+  return s;
+}
+
+Painted PictureLook::of(const Cell& c) const {
+  Painted p;
+  p.fore = rgbOf(c.fore, rgbOf(defaults.fore, 0x000000));
+  p.back = rgbOf(c.back, rgbOf(defaults.back, 0xFFFFFF));
+  if (c.attributes & Reverse) std::swap(p.fore, p.back);
+  p.attributes = c.attributes & (Bold | Italics | Underline | StrikeThrough);
+  if (p.attributes & Bold) p.style += ";font-weight:bold";
+  if (p.attributes & Italics) p.style += ";font-style:italic";
+  if (p.attributes & (Underline | StrikeThrough)) {
+    p.style += ";text-decoration:";
+    if (p.attributes & Underline) p.style += "underline";
+    if (p.attributes & StrikeThrough) p.style += p.attributes & Underline ? " line-through" : "line-through";
+  }
+  return p;
 }
 
 void appendEscaped(std::string& out, std::string_view text) {

@@ -1,37 +1,34 @@
-// What the converter's writers share: the glyph texts of every code, cell
-// access for a const art, and text made safe for a markup document.
+// What the pictures share: the glyphs drawn as shapes, each cell's colours
+// and attributes, and text made safe for a markup document.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "base/utf8.h"
-#include "convert/convert.h"
-#include "pc/cp437.h"
+#include "convert/irc_art.h"
 
 namespace ircpaint::convert {
 
-// Glyph texts of every code, made once: the converter writes a cell's
-// glyph many times over.
-struct GlyphTexts {
-  std::string unicode[256];  // cp437ToUnicode: 255 stays a no-break space
-  std::string screen[256];   // what the editor's screen shows
-  GlyphTexts() {
-    for (int c = 0; c < 256; ++c) {
-      unicode[c] = encodeUtf8(pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-      screen[c] = std::string(pc::cp437Glyph(static_cast<std::uint8_t>(c)));
-    }
-  }
+// The code page 437 code of a glyph drawn as a shape in the pictures
+// (blocks, shades, lines), or -1.
+int shapeCode(char32_t glyph);
+
+// A cell's look in a picture: its colours in RGB (reverse applied, the
+// defaults as given) and the attributes a picture draws.
+struct Painted {
+  std::uint32_t fore = 0, back = 0;
+  std::uint8_t attributes = 0;  // Bold, Italics, Underline, StrikeThrough
+  std::string style;            // the attributes as CSS, each after a ';'
+  bool operator==(const Painted& o) const { return fore == o.fore && back == o.back && attributes == o.attributes; }
+  std::string foreHex() const { return hexOf(fore); }
+  std::string backHex() const { return hexOf(back); }
+  static std::string hexOf(std::uint32_t rgb);
 };
 
-const GlyphTexts& glyphs();
-
-// Cell access for a const art.
-struct Cells {
-  const Art& art;
-  int fore(int x, int y) const { return art.cells.foreGrid[x - 1][y - 1]; }
-  int back(int x, int y) const { return art.cells.backGrid[x - 1][y - 1]; }
-  int chr(int x, int y) const { return art.cells.charGrid[x - 1][y - 1] & 255; }
+struct PictureLook {
+  PictureColours defaults;
+  Painted of(const Cell& c) const;
 };
 
 // Escapes the five characters markup gives a meaning to.

@@ -51,16 +51,8 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
       {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
       {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
       {"export of only codes", "a.txt", "\x03" "4,5\x0F\r\n", "line 1, cell 1: the file holds no art"},
-      {"stray Ctrl+C before a background", "a.txt", "A\x03,5B\r\n",
-       "line 1, cell 2: a colour code (Ctrl+C) gives a background without a foreground"},
-      {"line too long", "a.txt", std::string(71, 'x') + "\r\n" + std::string(80, 'y') + "\r\n",
-       "line 1, cell 71: the line has more than 70 characters: the art is 80 x 2 cells, and an art holds at most 70 x 15"},
-      {"too many lines", "a.txt", [] { std::string s; for (int i = 0; i < 20; ++i) s += "x\r\n"; return s; }(),
-       "line 16, cell 1: the art has more than 15 lines: the art is 1 x 20 cells"},
-      {"glyph outside code page 437", "a.txt", "\x03" "4,2\u2588\u20AC\r\n",
-       "line 1, column 6: the character U+20AC has no code in code page 437"},
-      {"control code in UTF-8 text", "a.irc", "\u2588\r\nA\x16" "B\r\n",
-       "line 2, column 2: the control code 22 is no colour code the converter reads"},
+      {"UTF-16 cut in a character", "a.irc", std::string("\xFF\xFE" "A\0B", 5), "line 1, column 2: the UTF-16 text ends"},
+      {"UTF-16 half a character", "a.irc", std::string("\xFF\xFE" "\x00\xD8" "A\0", 6), "line 1, column 1: the UTF-16 text has half"},
       {"art file with LF line ends", "a.mrc", " 2             1 \n 0             15            32 \n 4             1             65 \n",
        "line 2, item 6: the fore of cell (2, 1) 32 lies outside 0..31; the file's lines end in LF alone, not CR LF"
        " as the editor writes them, which is the likely cause"},
@@ -116,9 +108,14 @@ TEST_F(Command, BadUsageEndsWithStatusTwo) {
       {"--line-budget", "0", file("a.mrc")},
       {"--line-budget", "12x", file("a.mrc")},
       {"--line-budget=-5", file("a.mrc")},
+      {"--encoding", "ebcdic", file("a.mrc")},
+      {"--ansi-colours", "8", file("a.mrc")},
+      {"--default-colours", "1", file("a.mrc")},
+      {"--default-colours", "1,100", file("a.mrc")},
+      {"--crop", "70x15", file("a.mrc")},
+      {"--crop", "0x15+0+0", file("a.mrc")},
       {"-o", file("a.mrc")},
       {file("a.mrc"), file("a.mrc")},
-      {file("a.art")},
       {"-"},
   };
   for (const auto& args : cases) {
@@ -138,7 +135,7 @@ TEST_F(Command, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: ircpaint-convert"), std::string::npos);
   EXPECT_NE(help.out.find("(12)"), std::string::npos) << "says that 12 and 13 come out alike";
-  EXPECT_NE(help.out.find("mod 8"), std::string::npos);
+  EXPECT_NE(help.out.find("what the channel sees"), std::string::npos);
   const Converted version = runConvert({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
@@ -199,7 +196,9 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   EXPECT_NE(heart.out.find(" 4             1             3 \r\n"), std::string::npos) << heart.out;
   const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
   EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
-  const Converted bad = runConvert({"--from", "irc", "-"}, "AB\xFF\r\n");
+  // Bytes that are no UTF-8 are CP1252 unless --encoding utf-8 says so.
+  EXPECT_EQ(runConvert({"--from", "irc", "-"}, "AB\xFF\r\n").out, "AB\u00FF\r\n");
+  const Converted bad = runConvert({"--from", "irc", "--encoding", "utf-8", "-"}, "AB\xFF\r\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "ircpaint-convert: standard input: line 1, column 3: the bytes are no UTF-8\n");
 }

@@ -14,11 +14,14 @@
 
 namespace ircpaint::convert_test {
 
-// One cell as an IRC client shows it: colour code numbers and a character.
+// One cell as an IRC client shows it: colour code numbers (-1 the client's
+// own colours, 0x1000000 + RGB a hex colour), a character and attributes
+// (the bits of convert::Attribute).
 struct IrcCell {
-  int fore = -1;  // -1: the client's own colours
+  int fore = -1;
   int back = -1;
   char32_t ch = 0;
+  int attributes = 0;
   bool operator==(const IrcCell&) const = default;
 };
 
@@ -46,8 +49,11 @@ inline bool isUtf8(const std::string& text) {
 }
 
 // IRC text as a client reads it: Ctrl+C with up to two digits and, after
-// them, a comma with up to two more; a bare Ctrl+C or Ctrl+O drops the
-// colours; colours start afresh on each line. Lines end with CR LF.
+// them, a comma with up to two more (99 the client's own colour); a bare
+// Ctrl+C or Ctrl+O drops the colours, Ctrl+O the attributes too; Ctrl+D
+// with six hex digits and optionally a comma and six more; Ctrl+B, ], _, ^,
+// Q and V toggle attributes; colours start afresh on each line. Lines end
+// with CR LF.
 inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
   std::vector<std::vector<IrcCell>> lines;
   std::size_t start = 0;
@@ -56,31 +62,66 @@ inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     const std::vector<char32_t> chars = decodeUtf8(text.substr(start, end - start));
     std::vector<IrcCell> line;
-    int fore = -1, back = -1;
+    int fore = -1, back = -1, attributes = 0;
     auto digits = [&](std::size_t& i) {
       int n = -1;
       for (int k = 0; k < 2 && i < chars.size() && chars[i] >= U'0' && chars[i] <= U'9'; ++k, ++i) {
         n = (n < 0 ? 0 : n * 10) + static_cast<int>(chars[i] - U'0');
       }
-      return n;
+      return n == 99 ? -1 : n;
+    };
+    auto hex = [&](std::size_t at) {
+      int v = 0;
+      for (std::size_t k = 0; k < 6; ++k) {
+        if (at + k >= chars.size()) return -1;
+        const char32_t c = chars[at + k];
+        const int h = c >= U'0' && c <= U'9' ? static_cast<int>(c - U'0') : c >= U'A' && c <= U'F' ? static_cast<int>(c - U'A' + 10) : c >= U'a' && c <= U'f' ? static_cast<int>(c - U'a' + 10) : -1;
+        if (h < 0) return -1;
+        v = v * 16 + h;
+      }
+      return 0x1000000 | v;
     };
     for (std::size_t i = 0; i < chars.size();) {
       const char32_t c = chars[i++];
       if (c == 3) {
-        const int f = digits(i);
+        if (i >= chars.size() || chars[i] < U'0' || chars[i] > U'9') {
+          fore = back = -1;
+          continue;
+        }
+        fore = digits(i);
+        if (i + 1 < chars.size() && chars[i] == U',' && chars[i + 1] >= U'0' && chars[i + 1] <= U'9') {
+          ++i;
+          back = digits(i);
+        }
+      } else if (c == 4) {
+        const int f = hex(i);
         if (f < 0) {
           fore = back = -1;
           continue;
         }
         fore = f;
-        if (i + 1 < chars.size() && chars[i] == U',' && chars[i + 1] >= U'0' && chars[i + 1] <= U'9') {
-          ++i;
-          back = digits(i);
+        i += 6;
+        if (i < chars.size() && chars[i] == U',' && hex(i + 1) >= 0) {
+          back = hex(i + 1);
+          i += 7;
         }
       } else if (c == 15) {
         fore = back = -1;
+        attributes = 0;
+      } else if (c == 2) {
+        attributes ^= 1;
+      } else if (c == 0x1D) {
+        attributes ^= 2;
+      } else if (c == 0x1F) {
+        attributes ^= 4;
+      } else if (c == 0x1E) {
+        attributes ^= 8;
+      } else if (c == 0x11) {
+        attributes ^= 16;
+      } else if (c == 0x16) {
+        attributes ^= 32;
       } else {
-        line.push_back({fore, back, c});
+        line.push_back({fore, back, c, attributes});
       }
     }
     lines.push_back(line);
@@ -89,18 +130,41 @@ inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
   return lines;
 }
 
+// The colour of a model colour in the parser's numbers.
+inline int parsedColour(convert::Colour c) {
+  if (c.isDefault()) return -1;
+  return c.isHex() ? static_cast<int>(0x1000000 | c.rgb()) : c.ircNumber();
+}
+inline IrcCell parsedCell(const convert::Cell& c) {
+  return {parsedColour(c.fore), parsedColour(c.back), c.glyph, c.attributes};
+}
+
 // Whether a client shows the cell got as want: a blank shows only its
 // background and a full block only its foreground, so the other colour may
 // be anything.
 inline bool showsAs(const IrcCell& got, const IrcCell& want) {
-  const bool blank = want.ch == U' ' || want.ch == U'\u00A0';
+  const bool lined = (want.attributes & (4 | 8)) != 0;
+  const bool blank = (want.ch == U' ' || want.ch == U'\u00A0') && !lined;
   const bool block = want.ch == U'\u2588';
-  return got.ch == want.ch && (blank || got.fore == want.fore) && (block || got.back == want.back) &&
-         (!blank || got.back >= 0) && (!block || got.fore >= 0);
+  // Reverse swaps what the glyph and the ground show.
+  const bool foreHidden = want.attributes & 32 ? block : blank;
+  const bool backHidden = want.attributes & 32 ? blank : block;
+  return got.ch == want.ch && got.attributes == want.attributes && (foreHidden || got.fore == want.fore) &&
+         (backHidden || got.back == want.back);
+}
+
+// The cells of IRC text read by the converter's own reader.
+inline std::vector<std::vector<convert::Cell>> readCells(const std::string& bytes,
+                                                         convert::Encoding e = convert::Encoding::Guess,
+                                                         std::vector<std::string>* warnings = nullptr) {
+  convert::CellGrid grid;
+  convert::MemorySource source(bytes);
+  convert::readIrcText(source, grid, [&](const std::string& w) { if (warnings) warnings->push_back(w); }, e);
+  return grid.rows;
 }
 
 inline std::string shown(const IrcCell& c) {
-  return "(" + std::to_string(c.fore) + "," + std::to_string(c.back) + " U+" + std::to_string(static_cast<unsigned>(c.ch)) + ")";
+  return "(" + std::to_string(c.fore) + "," + std::to_string(c.back) + " U+" + std::to_string(static_cast<unsigned>(c.ch)) + " a" + std::to_string(c.attributes) + ")";
 }
 
 struct Converted {

@@ -34,13 +34,13 @@ Art everyCode() {
   return art;
 }
 
-TEST(ConvertFormats, AnsiShowsTheArtAsTheEditorsScreen) {
-  // Background as colour mod 8, a fore of 16..31 blinking in fore - 16, a
-  // code only where something changes, a reset at each line end.
+TEST(ConvertFormats, AnsiShowsTheColoursTheChannelSees) {
+  // Each colour as the IRC colour the export writes, in mIRC's RGB; a code
+  // only where something changes, a reset at each line end.
   const Art art = rowOf({{0, 15, ' '}, {0, 15, 'a'}, {12, 9, 'b'}, {20, 1, 'c'}, {4, 1, 201}});
   EXPECT_EQ(convert::toAnsi(art),
-            "\x1b[0;30;47m a\x1b[91;44mb\x1b[31;5mc\x1b[25m\u2554\x1b[0m\n");
-  EXPECT_EQ(convert::toAnsi(rowOf({{20, 0, 0}})), "\x1b[0;31;40;5m \x1b[0m\n");
+            "\x1b[38;2;0;0;0;48;2;255;255;255m a\x1b[38;2;255;0;255;48;2;0;0;252mb"
+            "\x1b[38;2;255;0;0;48;2;0;0;127mc\u2554\x1b[0m\n");
 }
 
 TEST(ConvertFormats, EveryCodeGivesValidUtf8WithoutStrayControls) {
@@ -59,24 +59,24 @@ TEST(ConvertFormats, EveryCodeGivesValidUtf8WithoutStrayControls) {
   }
 }
 
-TEST(ConvertFormats, PicturesEscapeTheTextAndShowTheVgaColours) {
+TEST(ConvertFormats, PicturesEscapeTheTextAndShowTheIrcColours) {
   const Art art = rowOf({{15, 1, '<'}, {15, 1, '&'}, {15, 9, '"'}, {12, 1, '\''}, {14, 4, 219}, {16 + 2, 0, '>'}});
   const std::string svg = convert::toSvg(art, "a<b>&\"c\".mrc");
   EXPECT_NE(svg.find("<title>a&lt;b&gt;&amp;&quot;c&quot;.mrc</title>"), std::string::npos);
-  EXPECT_NE(svg.find(">&lt;&amp;&quot;</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">&lt;&amp;</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">&#39;</text>"), std::string::npos);
-  EXPECT_NE(svg.find("fill=\"#FFFFFF\">&lt;"), std::string::npos);
-  // Back 9 shows as 1: one run of blue behind the first four cells.
-  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#0000AA\"/>"), std::string::npos) << svg;
-  // The full block fills its cell in its fore colour.
-  EXPECT_NE(svg.find("<rect x=\"40\" y=\"0\" width=\"10\" height=\"20\" fill=\"#FFFF55\"/>"), std::string::npos);
-  EXPECT_NE(svg.find("fill=\"#00AA00\">&gt;"), std::string::npos) << "fore 18 as 2";
+  EXPECT_NE(svg.find("fill=\"#ffffff\">&lt;"), std::string::npos);
+  // Back 1 is IRC 2, navy; back 9 IRC 12, blue: no longer alike.
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#00007f\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"20\" y=\"0\" width=\"10\" height=\"20\" fill=\"#0000fc\"/>"), std::string::npos);
+  // The full block fills its cell in its fore colour (yellow 14 is IRC 8).
+  EXPECT_NE(svg.find("<rect x=\"40\" y=\"0\" width=\"10\" height=\"20\" fill=\"#ffff00\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#009300\">&gt;"), std::string::npos) << "fore 18 as 2, IRC 3";
   EXPECT_EQ(svg.find('\''), svg.find("'DejaVu")) << "only the font list holds a bare apostrophe";
 
   const std::string html = convert::toHtml(art, "pic.mrc");
-  EXPECT_NE(html.find("<span style=\"color:#FFFFFF;background:#0000AA\">&lt;&amp;&quot;</span>"), std::string::npos) << html;
-  EXPECT_NE(html.find("<span class=\"blink\" style=\"color:#00AA00;background:#000000\">&gt;</span>"),
-            std::string::npos);
+  EXPECT_NE(html.find("<span style=\"color:#ffffff;background:#00007f\">&lt;&amp;</span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<span style=\"color:#009300;background:#000000\">&gt;</span>"), std::string::npos);
   EXPECT_NE(html.find("\u2588"), std::string::npos);
 }
 

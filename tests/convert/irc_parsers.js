@@ -4,7 +4,7 @@
 //   node irc_parsers.js PACKAGES IRC_FILE WANT_FILE
 // PACKAGES holds each package unpacked in a folder of its name. WANT_FILE has
 // one line per IRC line, its cells as "fore,back,codepoint" with -1 for a
-// colour the glyph does not show.
+// colour the glyph does not show and -2 for the client's own colour.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -112,8 +112,9 @@ for (const [name, make] of [["The Lounge 4", theLounge4], ["The Lounge 2", theLo
     }
     want.forEach(([fore, back, ch], x) => {
       const g = got[x];
-      const ok = g.ch === ch && (fore < 0 ? true : g.fore === fore) && (back < 0 ? true : g.back === back) &&
-        (fore >= 0 || g.back !== undefined) && (back >= 0 || g.fore !== undefined);
+      // -1: any colour, -2: the client's own (none given).
+      const is = (got, w) => (w === -1 ? true : w === -2 ? got === undefined || got === null : got === w);
+      const ok = g.ch === ch && is(g.fore, fore) && is(g.back, back);
       if (!ok && wrong++ < 5) {
         console.log(`${name}: line ${y + 1} cell ${x + 1}: ${g.fore},${g.back} U+${g.ch.toString(16)}` +
           ` for ${fore},${back} U+${ch.toString(16)}`);

@@ -45,15 +45,66 @@ std::vector<Art> testArts() {
   return arts;
 }
 
-TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
+// Runs the three parsers over irc; their report, or why they cannot run.
+struct ParsersRun {
+  bool ran = false;
+  bool passed = false;
+  std::string output;
+};
+
+ParsersRun runParsers(const std::string& irc, const std::string& want) {
   const fs::path packages = IRCPAINT_NPM_PARSERS;
-  const bool ci = std::getenv("CI") != nullptr;
+  ParsersRun r;
   if (!fs::exists(packages / "shout") || !fs::exists(packages / "thelounge4") || !fs::exists(packages / "thelounge2")) {
-    if (ci) FAIL() << "the npm parsers are missing from " << packages << "; tools/test-all unpacks them";
-    GTEST_SKIP() << "the npm parsers are not in " << packages << "; tools/test-all unpacks them";
+    r.output = "the npm parsers are not in " + packages.string() + "; tools/test-all unpacks them";
+    return r;
   }
-  FillIrcColorMap();
   testing_support::TempDrive drive;
+  drive.write("art.irc", irc);
+  drive.write("want.txt", want);
+  const std::string ircFile = (drive.mirc() / "art.irc").string(), wantFile = (drive.mirc() / "want.txt").string();
+  const std::string report = (drive.mirc() / "report.txt").string();
+  const std::string script = IRCPAINT_SOURCE_DIR "/tests/convert/irc_parsers.js";
+  const std::string folder = packages.string();
+  char* argv[] = {const_cast<char*>("node"), const_cast<char*>(script.c_str()), const_cast<char*>(folder.c_str()),
+                  const_cast<char*>(ircFile.c_str()), const_cast<char*>(wantFile.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "node", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    r.output = "node cannot be run; tools/test-all installs it";
+    return r;
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return r;
+  r.output = drive.read("report.txt");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return r;
+  r.ran = true;
+  r.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+// Skips where the parsers cannot run, but fails on CI, which has them. The
+// last thing a test does.
+void expectParsersReadRight(const std::string& irc, const std::string& want, int lines,
+                            const std::vector<std::string>& parsers) {
+  const ParsersRun run = runParsers(irc, want);
+  if (!run.ran) {
+    if (std::getenv("CI") != nullptr) FAIL() << run.output;
+    GTEST_SKIP() << run.output;
+  }
+  for (const std::string& parser : parsers) {
+    EXPECT_NE(run.output.find(parser + ": every cell right in " + std::to_string(lines) + " lines"), std::string::npos)
+        << run.output;
+  }
+}
+
+TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
+  FillIrcColorMap();
   std::string irc, want;
   for (const Art& art : testArts()) {
     irc += convert::toIrc(art);
@@ -71,36 +122,69 @@ TEST(NpmParsers, ThreeClientsReadEveryCellRight) {
   }
   // The tests' own parser reads it right too.
   ASSERT_EQ(parseIrc(irc).size(), 12u * MaxArtHeight);
-  drive.write("art.irc", irc);
-  drive.write("want.txt", want);
-  const std::string ircFile = (drive.mirc() / "art.irc").string(), wantFile = (drive.mirc() / "want.txt").string();
-  const std::string report = (drive.mirc() / "report.txt").string();
-  const std::string script = IRCPAINT_SOURCE_DIR "/tests/convert/irc_parsers.js";
-  const std::string folder = packages.string();
-  char* argv[] = {const_cast<char*>("node"), const_cast<char*>(script.c_str()), const_cast<char*>(folder.c_str()),
-                  const_cast<char*>(ircFile.c_str()), const_cast<char*>(wantFile.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "node", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    if (ci) FAIL() << "node cannot be run";
-    GTEST_SKIP() << "node cannot be run; tools/test-all installs it";
+  expectParsersReadRight(irc, want, 12 * MaxArtHeight, {"The Lounge 4", "The Lounge 2", "Shout"});
+}
+
+// IRC art as channels hold it: 90 columns, 32 rows, the clients' defaults
+// (bare ^C, ^O, 99), digits and commas after codes, rows ending in coloured
+// blanks; with colours 16..98, 99, bold and underline or without.
+std::string realShapedArt(int seed, bool everyCode) {
+  std::mt19937 rng(static_cast<unsigned>(seed));
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  // Two digits always: a digit of the text after a code is no colour.
+  auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+  const char* glyphs[] = {"\u2588", "\u2584", " ", "a", "7", "0", ",", "\u00e9", "\u2800", "\u00a0", "#"};
+  std::string art;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 90; ++x) {
+      switch (pick(0, 7)) {
+        case 0: {
+          art += "\x03" + two(pick(0, everyCode ? 98 : 15)) + "," + two(pick(0, everyCode ? 99 : 15));
+          break;
+        }
+        case 1: art += "\x03" + two(pick(0, 15)); break;
+        case 2: art += std::string(1, "\x0f\x03\x02\x1f"[pick(0, everyCode ? 3 : 1)]); break;
+        default: break;
+      }
+      art += glyphs[pick(0, 10)];
+    }
+    if (y % 4 == 0) art += "\x03" "4,5  ";
+    art += "\r\n";
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  const std::string output = drive.read("report.txt");
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    if (ci) FAIL() << output;
-    GTEST_SKIP() << "node cannot be run: " << output;
+  return art;
+}
+
+// The cells of IRC text as the parsers' report wants them.
+std::string wantedCells(const std::string& art) {
+  std::string want;
+  for (const auto& row : readCells(art)) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      const convert::Cell& c = row[x];
+      const bool blank = (c.glyph == U' ' || c.glyph == U'\u00A0') && !(c.attributes & convert::Underline);
+      const auto colour = [](convert::Colour k) { return k.isDefault() ? -2 : k.ircNumber(); };
+      want += (x > 0 ? " " : "") + std::to_string(blank ? -1 : colour(c.fore)) + "," +
+              std::to_string(c.glyph == U'\u2588' ? -1 : colour(c.back)) + "," + std::to_string(c.glyph);
+    }
+    want += "\n";
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  for (const char* parser : {"The Lounge 4", "The Lounge 2", "Shout"}) {
-    EXPECT_NE(output.find(std::string(parser) + ": every cell right in 180 lines"), std::string::npos) << output;
-  }
+  return want;
+}
+
+// Shout, a client of 2014, shows some of the resets (a bare ^C, ^O) that
+// real art and the writer use wrongly: only The Lounge reads real-shaped
+// art.
+TEST(NpmParsers, TheLoungeReadsRealShapedArtRight) {
+  const std::string art = realShapedArt(21, false);
+  const Converted irc = runConvert({"--from", "irc", "--line-budget", "100000", "-"}, art);
+  ASSERT_EQ(irc.status, 0) << irc.err;
+  expectParsersReadRight(irc.out, wantedCells(art), 32, {"The Lounge 4", "The Lounge 2"});
+}
+
+TEST(NpmParsers, TheLoungeReadsRealShapedArtOfEveryCodeRight) {
+  const std::string art = realShapedArt(22, true);
+  const Converted irc = runConvert({"--from", "irc", "--line-budget", "100000", "-"}, art);
+  ASSERT_EQ(irc.status, 0) << irc.err;
+  expectParsersReadRight(irc.out, wantedCells(art), 32, {"The Lounge 4", "The Lounge 2"});
 }
 
 }  // namespace

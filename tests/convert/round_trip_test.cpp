@@ -9,6 +9,13 @@ namespace {
 using convert::Art;
 using namespace convert_test;
 
+// IRC text as the editor's art that --to mrc makes of it.
+Art readExport(const std::string& bytes) {
+  const Converted r = runConvert({"--to", "mrc", "--from", "irc", "-"}, bytes);
+  if (r.status != 0) throw std::runtime_error(r.err);
+  return convert::readArtFile(r.out);
+}
+
 class RoundTrip : public FilesTest {
  protected:
   std::string savedArt() {
@@ -88,14 +95,15 @@ TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
       if (!(exported[k] == '\r' && k + 1 < exported.size() && exported[k + 1] == '\n')) lfOnly += exported[k];
     }
     for (const std::string& bytes : {exported, lfOnly}) {
-      const Art fromExport = convert::readExport(bytes);
+      const Art fromExport = readExport(bytes);
       SCOPED_TRACE(::testing::Message() << i << (bytes == exported ? " CR LF" : " LF"));
       ASSERT_EQ(fromExport.width, fromArt.width);
       ASSERT_EQ(fromExport.height, fromArt.height);
       Art a = fromArt, e = fromExport;
       for (int y = 1; y <= a.height; ++y) {
         for (int x = 1; x <= a.width; ++x) {
-          ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y)) << x << "," << y;
+          // Code 0 shows as a blank, and comes back as one.
+          ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y) == 0 ? 32 : a.cells.chr(x, y)) << x << "," << y;
           ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
           ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
         }
@@ -108,7 +116,7 @@ TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
 TEST_F(RoundTrip, ExportCellsHoldingColourCodesComeBackWhole) {
   // ^C1,0 A ^O ^C1,0 ^C ^O: two cells, the second a ♥; then a ☼ on IRC 15
   // and a 5 on IRC 1.
-  Art art = convert::readExport("\x03" "1,0A\x0F\x03" "1,0\x03\x0F\x03" "12,15\x0F\x0F\x03" "1,15\x0F\r\n");
+  Art art = readExport("\x03" "1,0A\x0F\x03" "1,0\x03\x0F\x03" "12,15\x0F\x0F\x03" "1,15\x0F\r\n");
   ASSERT_EQ(art.width, 4);
   const int codes[] = {'A', 3, 15, '5'};
   const int backs[] = {15, 15, 8, 0};  // IRC 0, 0, 15, 1
@@ -117,7 +125,7 @@ TEST_F(RoundTrip, ExportCellsHoldingColourCodesComeBackWhole) {
     EXPECT_EQ(art.cells.back(x, 1), backs[x - 1]) << x;
   }
   // Text that leaves the layout anywhere is read by the clients' rules.
-  const Art text = convert::readExport("\x03" "1,0A\x0F\x03" "1,0BC\x0F\r\n");
+  const Art text = readExport("\x03" "1,0A\x0F\x03" "1,0BC\x0F\r\n");
   EXPECT_EQ(text.width, 3);
 }
 
@@ -152,7 +160,7 @@ TEST_F(RoundTrip, ExportColoursReadBackAsTheEditorDrawsThem) {
       canvas.chr(x, y) = '5';
     }
   }
-  Art art = convert::readExport(exportedArt());
+  Art art = readExport(exportedArt());
   for (int y = 1; y <= 15; ++y) {
     for (int x = 1; x <= 16; ++x) {
       // 12 and 13 share IRC 13, which reads back as 13.
@@ -175,7 +183,7 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
     std::string irc;
   };
   const Case cases[] = {
-      {"blank cell shows only its background", {{0, 15, ' '}}, "\x03" "0,0 "},
+      {"blank cell shows only its background, a code after it", {{0, 15, ' '}}, "\x03" "1,0 \x0F"},
       {"one-digit codes before a letter", {{4, 1, 'A'}}, "\x03" "4,2A"},
       {"two-digit background before a digit", {{0, 1, '7'}}, "\x03" "1,027"},
       {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,151\x03" "11,142\x03" "12,083"},
@@ -205,44 +213,6 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
       art.cells.chr(x, 1) = c.cells[i].ch;
     }
     EXPECT_EQ(convert::toIrc(art), c.irc + "\r\n");
-  }
-}
-
-TEST_F(RoundTrip, ExportCodesByTheIrcRules) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::vector<std::vector<IrcCell>> want;  // cells as editor colour and code
-  };
-  const Case cases[] = {
-      {"padded back before a digit", "\x03" "1,027\x0F\r\n", {{{0, 1, '7'}}}},
-      {"fore alone keeps the back", "\x03" "4,2A\x03" "9B\r\n", {{{4, 1, 'A'}, {10, 1, 'B'}}}},
-      {"comma without digit is text", "\x03" "4,A\r\n", {{{4, 15, ','}, {4, 15, 'A'}}}},
-      {"bare code and reset end the colours", "\x03" "4,2A\x03" "B\x03" "4,2C\x0F" "D",
-       {{{4, 1, 'A'}, {0, 15, 'B'}, {4, 1, 'C'}, {0, 15, 'D'}}}},
-      {"colours end with the line", "\x03" "4,2A\r\nB\r\n", {{{4, 1, 'A'}}, {{0, 15, 'B'}}}},
-      {"lone CR and LF are characters", "A\rB\nC\r\n", {{{0, 15, 'A'}, {0, 15, 13}, {0, 15, 'B'}, {0, 15, 10}, {0, 15, 'C'}}}},
-      {"short lines filled with blanks", "AB\r\n\r\nC", {{{0, 15, 'A'}, {0, 15, 'B'}}, {{0, 15, ' '}, {0, 15, ' '}}, {{0, 15, 'C'}, {0, 15, ' '}}}},
-      {"empty lines after the art", "A\r\n\r\n\r\n", {{{0, 15, 'A'}}}},
-      {"code 26 and 0 are characters", std::string("\x1a\0", 2), {{{0, 15, 26}, {0, 15, 0}}}},
-      {"colours 16..98 as the nearest, 99 as the client's own", "\x03" "16,52A\x03" "99,99B\x03" "88,98C",
-       {{{6, 4, 'A'}, {0, 15, 'B'}, {0, 15, 'C'}}}},
-      {"LF line ends when no line ends in CR LF", "\x03" "4,2A\nB\n", {{{4, 1, 'A'}}, {{0, 15, 'B'}}}},
-      {"UTF-8 glyphs back to their codes", "\x03" "4,2\u2665\u263C\u2588\u00A0\x02 \r\n",
-       {{{4, 1, 3}, {4, 1, 15}, {4, 1, 219}, {4, 1, 255}, {4, 1, ' '}}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Art art = convert::readExport(c.bytes);
-    ASSERT_EQ(art.height, static_cast<int>(c.want.size()));
-    for (int y = 1; y <= art.height; ++y) {
-      const auto& row = c.want[static_cast<std::size_t>(y - 1)];
-      ASSERT_EQ(art.width, static_cast<int>(row.size()));
-      for (int x = 1; x <= art.width; ++x) {
-        const IrcCell got{art.cells.fore(x, y), art.cells.back(x, y), static_cast<char32_t>(art.cells.chr(x, y))};
-        EXPECT_EQ(got, row[static_cast<std::size_t>(x - 1)]) << x << "," << y;
-      }
-    }
   }
 }
 

@@ -9,12 +9,12 @@
 namespace ircpaint {
 namespace {
 
-using convert::Art;
 using namespace convert_test;
 
 // Every code text of a colour: one digit where it has one, two always.
 std::vector<std::string> colourTexts(int colour) {
   std::vector<std::string> texts;
+  if (colour == 99) return {"99"};
   if (colour < 10) texts.push_back(std::to_string(colour));
   texts.push_back(std::string(1, static_cast<char>('0' + colour / 10)) + static_cast<char>('0' + colour % 10));
   return texts;
@@ -41,59 +41,74 @@ struct Search {
   }
 };
 
+// Rows of the converter's own cells: default colours, one- and two-digit
+// colours, bold, and glyphs where the rules bite (digits, commas, blanks,
+// full blocks). The search tries before each cell a reset (^C or ^O) or
+// none, a colour code of the row's colours or none, and a toggle, two or
+// none.
 // The search is exhaustive, and some forty times slower under the
 // sanitizers: there it runs the first tenth of the rounds.
 #ifdef IRCPAINT_SANITIZED
-constexpr int ShortestRounds = 15;
+constexpr int ShortestRounds = 12;
 #else
-constexpr int ShortestRounds = 150;
+constexpr int ShortestRounds = 120;
 #endif
 
 TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
-  FillIrcColorMap();
   std::mt19937 rng(15);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
-  // Glyphs where the rules bite: digits, commas, blanks and full blocks.
-  const int codes[] = {'0', '7', ',', ' ', 219, 'A', 3, 255};
+  const char32_t glyphs[] = {U'0', U'7', U',', U' ', U'\u2588', U'A', U'\u2665', U'\u00A0'};
   int longer = 0;
   for (int round = 0; round < ShortestRounds; ++round) {
-    // Three editor colours, one at least with a one-digit IRC code; the
-    // search writes codes of these colours only, as a shortest text needs
-    // no other.
-    std::vector<int> palette{pick(0, 15), pick(0, 15), pick(0, 15)};
-    palette[0] = std::vector<int>{0, 1, 2, 4, 5, 6, 10, 14}[static_cast<std::size_t>(pick(0, 7))];
-    Art art;
-    art.width = static_cast<std::int16_t>(pick(1, 4));
-    art.height = 1;
+    // Two colours, one at least with a one-digit code, and the default.
+    std::vector<int> palette{pick(0, 9), pick(0, 98), 99};
+    std::vector<convert::Cell> cells(static_cast<std::size_t>(pick(1, 3)));
     Search search;
-    for (int x = 1; x <= art.width; ++x) {
-      art.cells.fore(x, 1) = static_cast<std::int16_t>(palette[static_cast<std::size_t>(pick(0, 2))]);
-      art.cells.back(x, 1) = static_cast<std::int16_t>(palette[static_cast<std::size_t>(pick(0, 2))]);
-      art.cells.chr(x, 1) = static_cast<std::int16_t>(codes[pick(0, 7)]);
-      const char32_t ch = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.chr(x, 1)));
-      search.glyphs.push_back(encodeUtf8(ch));
-      search.want.push_back({ircOfFore(art.cells.fore(x, 1)), ircOfBack(art.cells.back(x, 1)), ch});
+    for (convert::Cell& c : cells) {
+      auto colour = [&] {
+        const int n = palette[static_cast<std::size_t>(pick(0, 2))];
+        return n == 99 ? convert::Colour::byDefault() : convert::Colour::irc(n);
+      };
+      c.fore = colour();
+      c.back = colour();
+      c.glyph = glyphs[pick(0, 7)];
+      c.attributes = round % 3 == 0 && pick(0, 1) ? convert::Bold : 0;
+      search.glyphs.push_back(encodeUtf8(c.glyph));
+      search.want.push_back(parsedCell(c));
     }
-    search.options.push_back("");
+    std::vector<std::string> codes{""};
     for (const int f : palette) {
-      for (const std::string& ft : colourTexts(ircOfFore(f))) {
-        search.options.push_back("\x03" + ft);
+      for (const std::string& ft : colourTexts(f)) {
+        codes.push_back("\x03" + ft);
         for (const int b : palette) {
-          for (const std::string& bt : colourTexts(ircOfBack(b))) search.options.push_back("\x03" + ft + "," + bt);
+          for (const std::string& bt : colourTexts(b)) codes.push_back("\x03" + ft + "," + bt);
         }
       }
     }
-    const std::string irc = convert::toIrc(art);
-    // Only texts as short as the writer's, or shorter, are worth a look.
-    search.best = irc.size() - 2 + 1;
+    for (const std::string reset : {"", "\x03", "\x0F"}) {
+      for (const std::string& code : codes) {
+        for (const std::string toggle : {"", "\x02", "\x02\x02"}) search.options.push_back(reset + code + toggle);
+      }
+    }
+    std::string irc;
+    {
+      std::string line;
+      auto writer = convert::ircWriter(line, 1000);
+      writer->cells(cells);
+      writer->endRow();
+      irc = line.substr(0, line.size() - 2);
+    }
+    // The one code that keeps trailing blanks is no part of the search.
+    const std::size_t kept = cells.back().glyph == U' ' ? 1 : 0;
+    search.best = irc.size() - kept + 1;
     search.run(0, "");
     SCOPED_TRACE(::testing::PrintToString(irc));
-    const auto lines = parseIrc(irc);
+    const auto lines = parseIrc(irc + "\r\n");
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), search.want.size());
     for (std::size_t i = 0; i < search.want.size(); ++i) ASSERT_TRUE(showsAs(lines[0][i], search.want[i])) << i;
-    EXPECT_EQ(irc.size() - 2, search.best);
-    longer += irc.size() - 2 > search.best;
+    EXPECT_EQ(irc.size() - kept, search.best);
+    longer += irc.size() - kept > search.best;
   }
   EXPECT_EQ(longer, 0);
 }

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "convert/colours.h"
 #include "convert/convert_support.h"
 #include "outside_program.h"
-#include "pc/palette.h"
 #include "png_image.h"
 #include "support/program_run.h"
 
@@ -24,7 +24,12 @@ constexpr int CellW = 10;
 constexpr int CellH = 20;
 const Rgb PageWhite{255, 255, 255};
 
-Rgb vga(int colour) { return rgbOf(pc::vgaHex(colour)); }
+// The colour an editor colour shows in a picture: its IRC colour by the
+// editor's map, in mIRC's palette.
+Rgb vga(int colour) {
+  const std::uint32_t rgb = convert::ircRgb(ircColorTable[static_cast<std::size_t>(colour & 15)]);
+  return Rgb{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255)};
+}
 
 bool near(Rgb a, Rgb b, int tolerance = 3) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -32,7 +37,7 @@ bool near(Rgb a, Rgb b, int tolerance = 3) {
 
 std::string show(Rgb c) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(c.r & 255), static_cast<unsigned>(c.g & 255), static_cast<unsigned>(c.b & 255));
   return text;
 }
 

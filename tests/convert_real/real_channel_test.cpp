@@ -103,25 +103,6 @@ class IrcClient {
   std::string buffer_;
 };
 
-// What the channel must show for a cell: a blank shows only its background
-// and a full block only its foreground, so their other colour is free.
-void expectCellsMatch(const Art& art, int y, const std::vector<IrcCell>& got) {
-  ASSERT_EQ(got.size(), static_cast<std::size_t>(art.width)) << "row " << y;
-  Art a = art;
-  for (int x = 1; x <= art.width; ++x) {
-    const IrcCell& cell = got[static_cast<std::size_t>(x - 1)];
-    const int ch = a.cells.chr(x, y) & 255;
-    const char32_t glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(ch));
-    EXPECT_EQ(cell.ch, glyph) << "cell " << x << "," << y;
-    if (glyph != U' ' && glyph != U'\u00A0') {
-      EXPECT_EQ(cell.fore, ircOfFore(a.cells.fore(x, y))) << "fore of " << x << "," << y;
-    }
-    if (ch != 219) {
-      EXPECT_EQ(cell.back, ircOfBack(a.cells.back(x, y))) << "back of " << x << "," << y;
-    }
-  }
-}
-
 // Art of many colours and many kinds of characters: letters, digits and
 // commas right after colour codes, ♥ and ☼ (codes 3 and 15), blocks, shades
 // and frame lines, blinking fores, a background of every colour.
@@ -148,6 +129,27 @@ Art colourfulArt(int width, int height, std::uint32_t seed) {
     }
   }
   return art;
+}
+
+// IRC art as channels hold it, wider than a line of IRC takes: colours
+// 0..98 every few cells, bold, blocks, digits and commas after codes.
+std::string wideIrcArt(int width, int height) {
+  std::uint32_t state = 120;
+  auto next = [&state](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  const char* glyphs[] = {"\u2588", "\u2580", "\u2591", "a", "7", ",", " ", "\u00e9", "#"};
+  std::string text;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x % 2 == 0) text += "\x03" + std::to_string(next(99)) + "," + std::to_string(10 + next(89));
+      if (next(10) == 0) text += "\x02";
+      text += glyphs[next(std::size(glyphs))];
+    }
+    text += "\r\n";
+  }
+  return text;
 }
 
 Art smallArt() {
@@ -241,41 +243,114 @@ class ConvertRealChannel : public FilesTest {
     FilesTest::TearDown();
   }
 
-  // Each art, saved by the editor in the drive as NAME.mrc and converted to
-  // a file, goes out through `send` (given the file and the name) and must
-  // come to the watcher from `nick`, one message a row, cell for cell.
+  // What goes out as one file, and the cells each of its messages must show.
+  struct Sent {
+    std::string name;
+    std::string irc;
+    std::vector<std::vector<IrcCell>> want;
+    bool editorArt = false;
+  };
+
+  // An editor's art, saved and converted by the command.
+  Sent editorArt(const std::string& name, const Art& art) {
+    Sent sent{name, convertedArt(art, name), {}, true};
+    for (int y = 1; y <= art.height; ++y) {
+      std::vector<IrcCell> row;
+      Art a = art;
+      for (int x = 1; x <= art.width; ++x) {
+        row.push_back({ircOfFore(a.cells.fore(x, y)), ircOfBack(a.cells.back(x, y)),
+                       pc::cp437ToUnicode(static_cast<std::uint8_t>(a.cells.chr(x, y) & 255))});
+      }
+      sent.want.push_back(row);
+    }
+    return sent;
+  }
+
+  // IRC art converted by the command; each row it warns about as over the
+  // line budget is sent in parts, split where the warning says its cells
+  // pass the budget, each part encoded on its own.
+  static Sent ircArt(const std::string& name, const std::string& text) {
+    Sent sent{name, "", {}, false};
+    const std::size_t budget = 400;
+    const Converted whole = runConvert({"--from", "irc", "-"}, text);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (auto row : readCells(text)) {
+      std::vector<IrcCell> want;
+      for (const convert::Cell& c : row) want.push_back(parsedCell(c));
+      std::size_t from = 0;
+      while (from < row.size()) {
+        // The cells from `from` on, and how many of them lie past the budget.
+        std::string line;
+        std::size_t past = 0;
+        auto writer = convert::ircWriter(line, budget, [&](std::size_t, const convert::IrcRowSize& size) {
+          past = size.bytes > budget ? size.cellsPastBudget : 0;
+        });
+        const std::span<const convert::Cell> rest(row.data() + from, row.size() - from);
+        writer->cells(rest);
+        writer->endRow();
+        const std::size_t take = rest.size() - past;
+        if (past > 0) {
+          line.clear();
+          auto part = convert::ircWriter(line, budget);
+          part->cells(rest.first(take));
+          part->endRow();
+        }
+        sent.irc += line;
+        sent.want.emplace_back(want.begin() + static_cast<std::ptrdiff_t>(from),
+                               want.begin() + static_cast<std::ptrdiff_t>(from + take));
+        from += take;
+      }
+    }
+    return sent;
+  }
+
+  // Each file, converted, goes out through `send` (given the file and the
+  // art's name; an editor's art is in the drive as NAME.mrc) and must come to
+  // the watcher from `nick`, one message a line, cell for cell. IRC text
+  // cases are only sent as their files.
   using Send = std::function<void(const std::filesystem::path& converted, const std::string& name)>;
-  void expectArtArrives(const std::string& nick, const Send& send,
-                        const std::function<void()>& meanwhile, const std::function<std::string()>& screen) {
-    const struct {
-      const char* name;
-      Art art;
-    } cases[] = {{"small", smallArt()}, {"wide", colourfulArt(70, 15, 15)}};
-    for (const auto& c : cases) {
+  void expectArtArrives(const std::string& nick, const Send& send, const std::function<void()>& meanwhile,
+                        const std::function<std::string()>& screen, bool withIrcText = true) {
+    const std::vector<Sent> cases = {
+        editorArt("small", smallArt()),
+        editorArt("wide", colourfulArt(70, 15, 15)),
+        ircArt("blanks", "\x03" "4,5AB   \r\n\x03" "0,12x\x03" "3,3    \r\n\x02" "b\x02\x03" "1,8  \r\n"),
+        ircArt("hundred-twenty", wideIrcArt(120, 4)),
+    };
+    // The rows of 120 cells are over the budget: each comes in parts.
+    EXPECT_GT(cases[3].want.size(), 4u);
+    for (const Sent& c : cases) {
+      if (!withIrcText && !c.editorArt) continue;
       SCOPED_TRACE(c.name);
-      const std::filesystem::path file = dir() / (std::string(c.name) + ".irc");
-      std::ofstream(file, std::ios::binary) << convertedArt(c.art, c.name);
+      const std::filesystem::path file = dir() / (c.name + ".irc");
+      std::ofstream(file, std::ios::binary) << c.irc;
       send(file, c.name);
       std::vector<std::string> rows;
       const std::string from = ":" + nick + "!";
       const std::string prefix = "PRIVMSG #art :";
-      for (const auto end = Clock::now() + Deadline; static_cast<int>(rows.size()) < c.art.height && Clock::now() < end;) {
+      for (const auto end = Clock::now() + Deadline; rows.size() < c.want.size() && Clock::now() < end;) {
         meanwhile();
         const auto l = watcher_->line(std::chrono::milliseconds(50));
         const std::size_t at = l ? l->find(prefix) : std::string::npos;
         if (at != std::string::npos && l->rfind(from, 0) == 0) rows.push_back(l->substr(at + prefix.size()));
       }
-      ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.art.height)) << screen();
-      for (int y = 1; y <= c.art.height; ++y) {
-        const auto lines = parseIrc(rows[static_cast<std::size_t>(y - 1)]);
+      ASSERT_EQ(rows.size(), c.want.size()) << screen();
+      for (std::size_t y = 0; y < c.want.size(); ++y) {
+        const auto lines = parseIrc(rows[y]);
         ASSERT_EQ(lines.size(), 1u);
-        expectCellsMatch(c.art, y, lines[0]);
+        const auto& got = lines[0];
+        ASSERT_EQ(got.size(), c.want[y].size()) << "message " << y + 1 << ": " << ::testing::PrintToString(rows[y]);
+        for (std::size_t x = 0; x < got.size(); ++x) {
+          EXPECT_TRUE(showsAs(got[x], c.want[y][x]))
+              << "message " << y + 1 << " cell " << x + 1 << ": " << shown(got[x]) << " for " << shown(c.want[y][x]);
+        }
       }
     }
   }
 
   std::unique_ptr<testing_support::PtySession> startIrssi();
-  void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command);
+  void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command,
+                          bool withIrcText = true);
 
   int port_ = 0;
   std::unique_ptr<Child> server_;
@@ -333,14 +408,14 @@ std::unique_ptr<testing_support::PtySession> ConvertRealChannel::startIrssi() {
 // Each art goes out from irssi by the command typed for it (given the
 // converted file and the art's name).
 void ConvertRealChannel::expectArtFromIrssi(
-    const std::function<std::string(const std::filesystem::path&, const std::string&)>& command) {
+    const std::function<std::string(const std::filesystem::path&, const std::string&)>& command, bool withIrcText) {
   ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
   const auto client = startIrssi();
   ASSERT_TRUE(client);
   expectArtArrives(
       "sender",
       [&](const std::filesystem::path& file, const std::string& name) { client->type(command(file, name) + "\r"); },
-      [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); });
+      [&client] { client->pumpWaiting(); }, [&client] { return client->dump(); }, withIrcText);
 }
 
 TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
@@ -352,9 +427,11 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiArrivesCellForCell) {
 // name of the art, without a file of its own.
 TEST_F(ConvertRealChannel, ArtSentFromIrssiStraightFromTheDrive) {
   SKIP_WITHOUT("ngircd", "irssi");
-  expectArtFromIrssi([](const std::filesystem::path&, const std::string& name) {
-    return "/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'";
-  });
+  expectArtFromIrssi(
+      [](const std::filesystem::path&, const std::string& name) {
+        return "/exec -o ircpaint-convert 'C:\\mirc\\" + name + ".mrc'";
+      },
+      false);
 }
 
 TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
