@@ -13,6 +13,32 @@
 
 namespace ircpaint::bench_support {
 
+// A frame the console presented, kept with its own copy of the cells.
+struct CapturedFrame {
+  terminal::ScreenCells cells;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  terminal::CursorShape cursorShape = terminal::CursorShape::Hidden;
+  int bells = 0;
+  bool cleared = false;
+  terminal::Cell clearedTo{};
+
+  static CapturedFrame of(const terminal::Frame& f) {
+    return CapturedFrame{*f.cells, f.cursorRow, f.cursorColumn, f.cursorShape, f.bells, f.cleared, f.clearedTo};
+  }
+  terminal::Frame frame() const {
+    terminal::Frame f;
+    f.cells = &cells;
+    f.cursorRow = cursorRow;
+    f.cursorColumn = cursorColumn;
+    f.cursorShape = cursorShape;
+    f.bells = bells;
+    f.cleared = cleared;
+    f.clearedTo = clearedTo;
+    return f;
+  }
+};
+
 // The largest art, every cell unlike every other one.
 inline void fillAllDifferentArt() {
   using namespace ircpaint;

@@ -43,15 +43,7 @@ using ircpaint::terminal::Cell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::ScreenCells;
 
-struct CapturedFrame {
-  ScreenCells cells;
-  int cursorRow = 1;
-  int cursorColumn = 1;
-  CursorShape cursorShape = CursorShape::Hidden;
-  int bells = 0;
-  bool cleared = false;
-  terminal::Cell clearedTo{};
-};
+using bench_support::CapturedFrame;
 
 struct Step {
   std::string name;
@@ -62,17 +54,7 @@ struct Step {
 // hands out the keys it was given.
 class CapturingTerminal : public terminal::Terminal {
  public:
-  void present(const terminal::Frame& frame) override {
-    CapturedFrame f;
-    f.cells = *frame.cells;
-    f.cursorRow = frame.cursorRow;
-    f.cursorColumn = frame.cursorColumn;
-    f.cursorShape = frame.cursorShape;
-    f.bells = frame.bells;
-    f.cleared = frame.cleared;
-    f.clearedTo = frame.clearedTo;
-    steps.back().frames.push_back(f);
-  }
+  void present(const terminal::Frame& frame) override { steps.back().frames.push_back(CapturedFrame::of(frame)); }
   std::optional<terminal::Key> takeKey(bool) override {
     if (keys.empty()) return std::nullopt;
     const terminal::Key k = keys.front();
@@ -111,18 +93,6 @@ std::vector<Step> captureSteps() {
   terminal.begin("editor after the message");
   pass();
   return terminal.steps;
-}
-
-terminal::Frame frameOf(const CapturedFrame& f) {
-  terminal::Frame frame;
-  frame.cells = &f.cells;
-  frame.cursorRow = f.cursorRow;
-  frame.cursorColumn = f.cursorColumn;
-  frame.cursorShape = f.cursorShape;
-  frame.bells = f.bells;
-  frame.cleared = f.cleared;
-  frame.clearedTo = f.clearedTo;
-  return frame;
 }
 
 // The glyph the screen shows for a code, as one wide character.
@@ -309,7 +279,7 @@ int main() {
     std::size_t theirBytes = 0;
     for (const CapturedFrame& f : step.frames) {
       std::string out;
-      ours.render(frameOf(f), out);
+      ours.render(f.frame(), out);
       const std::string theirsOut = theirs.render(f);
       ourBytes += out.size();
       theirBytes += theirsOut.size();

@@ -142,6 +142,7 @@ class VtTerminal final : public Terminal {
     if (gone_) throw TerminalGone{state_ == State::Restored};
     checkSignals(true);
     if (!keys_.empty()) return popKey();
+    sendOwed();
     // The frame just presented already shows the last key's work, and
     // without a key every later pass draws it again: nothing can change
     // until a byte, a signal or the end of a lone ESC comes, so sleep until
@@ -174,6 +175,7 @@ class VtTerminal final : public Terminal {
   void pause(std::chrono::milliseconds length) override {
     if (gone_) return;
     checkSignals(false);
+    sendOwed();
     timespec left{};
     left.tv_sec = static_cast<time_t>(length.count() / 1000);
     left.tv_nsec = static_cast<long>(length.count() % 1000) * 1000000L;
@@ -200,6 +202,13 @@ class VtTerminal final : public Terminal {
 
  private:
   enum class State { Running, Restored, Dead };
+
+  // Before a sleep: what the frames put off.
+  void sendOwed() {
+    out_.clear();
+    renderer_.beforeWait(out_);
+    if (!out_.empty()) write(out_);
+  }
 
   Key popKey() {
     const Key k = keys_.front();

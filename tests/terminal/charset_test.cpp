@@ -180,10 +180,10 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
   render(r, cells);
   const std::uint8_t row[] = {201, 205, 205, 187, 130, 'x', 186};
   for (std::size_t i = 0; i < sizeof row; ++i) cells[0][i].ch = row[i];
-  EXPECT_EQ(render(r, cells), "\x1b[1;1H\x1b(0lqqk\x1b(B\xE9x\x1b(0x");
+  EXPECT_EQ(render(r, cells), "\x1b[H\x1b(0lqqk\x1b(B\xE9x\x1b(0x");
   EXPECT_EQ(render(r, cells), "") << "an unchanged frame sends nothing";
   cells[1][0].ch = 205;
-  EXPECT_EQ(render(r, cells), "\x1b[2;1Hq") << "the line set is still in";
+  EXPECT_EQ(render(r, cells), "\r\nq") << "the line set is still in";
 
   // After the terminal was handed back the set is no longer known.
   std::string out;
@@ -191,7 +191,7 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
   EXPECT_EQ(out, "\x1b[0m\x1b(B\x1b[1;1H\x1b[?25h\x1b[?7h");
   r.invalidate();
   const std::string again = render(r, cells);
-  EXPECT_NE(again.find("\x1b[1;1H\x1b[0;37;40m\x1b(0lqqk\x1b(B"), std::string::npos) << again;
+  EXPECT_NE(again.find("\x1b[H\x1b[0;37;40m\x1b(0lqqk\x1b(B"), std::string::npos) << again;
 }
 
 // Shrunk to below the screen after drawing lines, the terminal's G0 still

@@ -125,10 +125,10 @@ TEST(VtRenderer, OneChangedCellSendsMoveColoursAndGlyph) {
   cells[4][11] = Cell{'C', 14, 1, false};
   cells[4][12] = Cell{'D', 14, 1, false};
   cells[4][20] = Cell{'E', 14, 0, false};
-  EXPECT_EQ(render(r, frameOf(cells)), "CD\x1b[5;21H\x1b[40mE");
+  EXPECT_EQ(render(r, frameOf(cells)), "CD\x1b[7C\x1b[40mE");
   // Only the part of the colours that changed.
   cells[0][0] = Cell{219, 14, 0, true};
-  EXPECT_EQ(render(r, frameOf(cells)), "\x1b[1;1H\x1b[5m\xe2\x96\x88");
+  EXPECT_EQ(render(r, frameOf(cells)), "\x1b[H\x1b[5m\xe2\x96\x88");
   cells[0][1] = Cell{'x', 2, 0, false};
   EXPECT_EQ(render(r, frameOf(cells)), "\x1b[32;25mx");
 }
@@ -190,12 +190,12 @@ TEST(VtRenderer, ColoursOnTheWireAreExact) {
     VtRenderer r;
     const ScreenCells cells = filled(c.cell);
     const std::string out = render(r, frameOf(cells));
-    EXPECT_EQ(out.substr(0, out.find('m') + 1), std::string("\x1b[?25l\x1b[1;1H") + c.sgr);
+    EXPECT_EQ(out.substr(0, out.find('m') + 1), std::string("\x1b[?25l\x1b[H") + c.sgr);
   }
   VtRenderer rgb(VtOptions{true, false});
   const ScreenCells cells = filled(Cell{'x', 6, 1, false});
   const std::string out = render(rgb, frameOf(cells));
-  EXPECT_EQ(out.substr(0, out.find('m') + 1), "\x1b[?25l\x1b[1;1H\x1b[0;38;2;170;85;0;48;2;0;0;170m");
+  EXPECT_EQ(out.substr(0, out.find('m') + 1), "\x1b[?25l\x1b[H\x1b[0;38;2;170;85;0;48;2;0;0;170m");
 }
 
 TEST(VtRenderer, GlyphsAreCodePage437AsUtf8) {
@@ -208,7 +208,7 @@ TEST(VtRenderer, GlyphsAreCodePage437AsUtf8) {
   cells[0][3].ch = 255;
   cells[0][4].ch = 127;
   cells[0][5].ch = 'a';
-  EXPECT_EQ(render(r, frameOf(cells)), "\x1b[1;1H\u263a\u2554  \u2302a");
+  EXPECT_EQ(render(r, frameOf(cells)), "\x1b[H\u263a\u2554  \u2302a");
 }
 
 TEST(VtRenderer, CursorShapesAndPlaces) {
@@ -220,10 +220,12 @@ TEST(VtRenderer, CursorShapesAndPlaces) {
   };
   const Case cases[] = {
       {CursorShape::Underline, {}, 3, 7, "\x1b[4 q\x1b[3;7H\x1b[?25h"},
-      {CursorShape::HalfBlock, {}, 25, 80, "\x1b[2 q\x1b[25;80H\x1b[?25h"},
+      // From the last column of the last row only a carriage return or an
+      // absolute position is sure.
+      {CursorShape::HalfBlock, {}, 25, 80, "\x1b[2 q\r\x1b[79C\x1b[?25h"},
       {CursorShape::Underline, {}, 10, 81, "\x1b[4 q\x1b[10;80H\x1b[?25h"},  // line full: shown at 80
-      {CursorShape::Underline, {false, true}, 1, 1, "\x1b[?2c\x1b[1;1H\x1b[?25h"},
-      {CursorShape::HalfBlock, {false, true}, 1, 1, "\x1b[?4c\x1b[1;1H\x1b[?25h"},
+      {CursorShape::Underline, {false, true}, 1, 1, "\x1b[?2c\x1b[H\x1b[?25h"},
+      {CursorShape::HalfBlock, {false, true}, 1, 1, "\x1b[?4c\x1b[H\x1b[?25h"},
   };
   for (const Case& c : cases) {
     VtRenderer r(c.options);
@@ -241,16 +243,37 @@ TEST(VtRenderer, CursorIsHiddenWhileDrawingAndShownAgainAfter) {
   ScreenCells cells = filled(Cell{});
   render(r, frameOf(cells, CursorShape::Underline, 3, 3));
   cells[1][1].ch = 'k';
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 3, 3)), "\x1b[?25l\x1b[2;2Hk\x1b[3;3H\x1b[?25h");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 3, 3)), "\x1b[?25l\x1b[A\bk\n\x1b[?25h");
   // Drawing leaves the terminal's cursor right after the cell.
   cells[1][2].ch = 'm';
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 4)), "\x1b[?25l\x1b[2;3Hm\x1b[?25h");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 4)), "\x1b[?25l\x1b[Am\x1b[?25h");
   // Moving only the cursor: a move, nothing else.
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 9)), "\x1b[2;9H");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 9)), "\x1b[5C");
+  // A character written where the cursor stands, which leaves it where it
+  // must be (typing at a prompt): the cursor stays in sight.
+  cells[1][8].ch = '7';
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 10)), "7");
+  // ... but not when the cursor has to go back afterwards (insert mode).
+  cells[1][9].ch = '8';
+  cells[1][10].ch = '7';
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 11)), "\x1b[?25l87\b\x1b[?25h");
   // Shape change keeps it visible; hiding it is one sequence.
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::HalfBlock, 2, 9)), "\x1b[2 q");
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 9)), "\x1b[?25l");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::HalfBlock, 2, 11)), "\x1b[2 q");
+  // Hidden by a frame that draws nothing: put off until the program waits,
+  // as the next frame may show it where it stands.
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 11)), "");
+  std::string owed;
+  r.beforeWait(owed);
+  EXPECT_EQ(owed, "\x1b[?25l");
+  owed.clear();
+  r.beforeWait(owed);
+  EXPECT_EQ(owed, "");
   EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 5, 5)), "");
+  // Shown again before the wait: nothing was owed.
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 11)), "\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Hidden, 2, 11)), "");
+  cells[1][10].ch = '9';
+  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 2, 12)), "9");
 }
 
 TEST(VtRenderer, BellsRingOncePerFrame) {
@@ -508,6 +531,7 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
       const auto shape = static_cast<CursorShape>(random() % 3);
       Frame f = frameOf(cells, shape, 1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 81));
       r.render(f, out);
+      r.beforeWait(out);
       screen.feed(out);
       out.clear();
       ASSERT_EQ(screen.outsideWrites, 0) << "step " << step;

@@ -44,6 +44,22 @@ class VtScreen {
       } else if (b == 0x07) {
         ++bells;
         ++i;
+      } else if (b == '\r') {
+        cursorColumn = 1;
+        columnUncertain_ = false;
+        ++i;
+      } else if (b == '\n') {
+        // Raw output: down one row, same column; the last row scrolls.
+        if (cursorRow < rows_) {
+          ++cursorRow;
+        } else {
+          unknown.push_back("LF on the last row scrolls");
+        }
+        ++i;
+      } else if (b == '\b') {
+        uncertainStep("BS");
+        if (cursorColumn > 1) --cursorColumn;
+        ++i;
       } else if (b < 0x20 || b == 0x7F) {
         unknown.push_back(std::string(1, static_cast<char>(b)));
         ++i;
@@ -72,6 +88,11 @@ class VtScreen {
   std::vector<std::string> unknown;
 
  private:
+  void uncertainStep(const char* what) {
+    if (columnUncertain_) unknown.push_back(std::string(what) + " after a glyph in the last column");
+    columnUncertain_ = false;
+  }
+
   static int pcFromAnsi(int ansi) {
     static constexpr std::array<int, 8> pc{0, 4, 2, 6, 1, 5, 3, 7};
     return pc[static_cast<std::size_t>(ansi)];
@@ -99,11 +120,19 @@ class VtScreen {
     const char32_t cp = step.code;
     const std::size_t length = step.length;
     ++glyphsWritten;
+    uncertainStep("a glyph");
     if (cursorRow < 1 || cursorRow > rows_ || cursorColumn < 1 || cursorColumn > columns_) {
       ++outsideWrites;
     } else {
       cell(cursorRow, cursorColumn) = VtCell{cp, fore_, back_, blink_};
-      if (cursorColumn < columns_) ++cursorColumn;  // auto-wrap off: sticks at the last column
+      // Auto-wrap off: sticks at the last column. Terminals differ in
+      // what a move across the row does from there, so this one calls it
+      // a fault.
+      if (cursorColumn < columns_) {
+        ++cursorColumn;
+      } else {
+        columnUncertain_ = true;
+      }
     }
     return i + length;
   }
@@ -203,6 +232,14 @@ class VtScreen {
       if (r > rows_ || c > columns_) ++outsideWrites;
       cursorRow = std::min(r, rows_);
       cursorColumn = std::min(c, columns_);
+      columnUncertain_ = false;
+    } else if (final == 'A' || final == 'B') {
+      const int n = param(0, 1);
+      cursorRow = final == 'A' ? std::max(1, cursorRow - n) : std::min(rows_, cursorRow + n);
+    } else if (final == 'C' || final == 'D') {
+      uncertainStep(final == 'C' ? "CUF" : "CUB");
+      const int n = param(0, 1);
+      cursorColumn = final == 'D' ? std::max(1, cursorColumn - n) : std::min(columns_, cursorColumn + n);
     } else if (final == 'm') {
       sgr(params);
     } else if (final == 'K' && param(0, 0) == 0) {
@@ -224,6 +261,7 @@ class VtScreen {
   int fore_ = -1;
   int back_ = -1;
   bool blink_ = false;
+  bool columnUncertain_ = false;
 };
 
 }  // namespace ircpaint::testing_support
