@@ -2,7 +2,9 @@
 // from the file to the finished output, each run a process of its own so
 // that its peak memory is its own. Beside it, where installed, the same
 // inputs through the Perl peer (IRC::Formatting::HTML, Debian's
-// libirc-formatting-html-perl) to HTML.
+// libirc-formatting-html-perl) to HTML. And ANSI art, the scene's .ans
+// files, 80 x 1000, beside the scene's own renderer (Debian's ansilove) to
+// PNG.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,6 +19,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+// The ANSI art files of the tests, drawn in the scene's shapes.
+#include "../tests/convert/ansi_art_files.h"
 
 namespace {
 
@@ -145,6 +150,60 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Args({80, 30})->Args({200, 100})->Args({1000, 1000})->Args({2000, 2000});
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 }
+
+// A full 80-column piece, 1000 rows, as an ANSI editor saves it: line by
+// line, iCE backgrounds, a SAUCE record.
+fs::path ansiArtFile(int width, int height) {
+  using namespace ircpaint::convert_test;
+  fs::path path = folder() / ("art-" + std::to_string(width) + "x" + std::to_string(height) + ".ans");
+  if (fs::exists(path)) return path;
+  // Pieces of 25 rows one under another, as dense as the scene draws.
+  PcArt art(width, height);
+  for (int top = 0; top < height; top += 25) {
+    const int rows = std::min(25, height - top);
+    const PcArt piece = drawnPiece(width, rows, true, static_cast<std::uint32_t>(7 + top));
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < width; ++x) art.at(x, top + y) = piece.at(x, y);
+    }
+  }
+  std::string bytes = ansiFile(art, Layout::Lines);
+  SauceFields f;
+  f.title = "bench";
+  f.width = width;
+  f.lines = height;
+  f.ice = true;
+  bytes += sauceTail(f, bytes.size());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+void BM_AnsiArt(benchmark::State& state, const char* target) {
+  const fs::path input = ansiArtFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<std::string> args = {IRCPAINT_CONVERT_BINARY, "--from", "ans", "--to", target, "-"};
+  if (std::string(target) == "mrc") args.insert(args.end() - 1, {"--crop", "70x15+0+0"});
+  report(state, args, input);
+}
+
+void BM_AnsiloveToPng(benchmark::State& state) {
+  static const bool installed = std::system("command -v ansilove >/dev/null 2>&1") == 0;
+  if (!installed) {
+    state.SkipWithError("ansilove is not installed");
+    return;
+  }
+  const fs::path input = ansiArtFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state, {"ansilove", "-q", "-o", (folder() / "out.png").string(), input.string()}, input);
+}
+
+void ansiSizes(benchmark::internal::Benchmark* b) {
+  b->Args({80, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+BENCHMARK_CAPTURE(BM_AnsiArt, irc, "irc")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, ansi, "ansi")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, html, "html")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
+BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
+BENCHMARK(BM_AnsiloveToPng)->Apply(ansiSizes);
 
 // One line of about 200 MB: memory is the output's and a part of the row's,
 // never a copy of the input in cells.

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "convert/colours.h"
 #include "convert/convert.h"
 #include "convert/drive_names.h"
 #include "convert/output_file.h"
@@ -30,19 +31,21 @@ constexpr const char* Program = "ircpaint-convert";
 constexpr std::size_t DefaultLineBudget = 400;
 
 constexpr const char* HelpText =
-    "Usage: ircpaint-convert [--to irc|ansi|svg|html|mrc] [--from mrc|txt|irc]\n"
+    "Usage: ircpaint-convert [--to irc|ansi|svg|html|mrc] [--from mrc|txt|irc|ans]\n"
     "                        [--encoding NAME] [--line-budget N]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [-o OUT] INPUT\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
-    "or an ircpaint art file (.mrc) or export for /play (.txt), into IRC text\n"
-    "for today's UTF-8 clients, ANSI colours for a terminal, a web page or a\n"
-    "picture, or an art file the editor loads. INPUT - reads standard input;\n"
-    "without -o the result goes to standard output. INPUT and OUT may be the\n"
-    "editor's names, C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C,\n"
-    "else $XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a\n"
-    "time: memory grows with one row and the result, not the input.\n"
+    "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
+    "for /play (.txt), into IRC text for today's UTF-8 clients, ANSI colours\n"
+    "for a terminal, a web page or a picture, or an art file the editor\n"
+    "loads. INPUT - reads standard input; without -o the result goes to\n"
+    "standard output. INPUT and OUT may be the editor's names,\n"
+    "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time:\n"
+    "memory grows with one row and the result, not the input (ANSI art,\n"
+    "whose cursor may go back up, is held whole).\n"
     "\n"
     "  --to irc        IRC codes with UTF-8 glyphs (the default): every cell's\n"
     "                  colours, default colours and attributes in the fewest\n"
@@ -65,7 +68,8 @@ constexpr const char* HelpText =
     "                  editor's export.\n"
     "  --from irc      INPUT is IRC text, as a channel or a log holds it.\n"
     "                  Without --from the extension tells: .mrc an art file;\n"
-    "                  any other IRC text. An export cell by cell as the editor\n"
+    "                  .ans, .asc or .diz (in any case) ANSI art; any other\n"
+    "                  IRC text. An export cell by cell as the editor\n"
     "                  writes it is read by that layout, so codes 3 and 15 come\n"
     "                  back; other IRC text by the clients' rules: Ctrl+C\n"
     "                  colours 0..98 (99 the default), Ctrl+D hex colours,\n"
@@ -74,6 +78,14 @@ constexpr const char* HelpText =
     "                  monospace and reverse; a tab goes to the next multiple of\n"
     "                  8 columns; other control codes are left out, with one\n"
     "                  warning.\n"
+    "  --from ans      INPUT is ANSI art: code-page-437 bytes and ANSI.SYS\n"
+    "                  control sequences as the scene's viewers draw them, up\n"
+    "                  to the first ^Z; its SAUCE record gives the width (else\n"
+    "                  80), iCE colours and the title, author and group that\n"
+    "                  svg and html take for the picture's title. A glyph in\n"
+    "                  the last column moves the cursor to the next line at\n"
+    "                  once, as ANSI.SYS does; unknown sequences are skipped,\n"
+    "                  with one warning.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
@@ -101,10 +113,18 @@ constexpr const char* HelpText =
     "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
     "never writes, as brown.\n"
     "\n"
+    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
+    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
+    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
+    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
+    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
+    "html show the VGA's colours, light grey on black by default. Blink\n"
+    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
 
-enum class Kind { Mrc, Txt, Cp437, Irc };
+enum class Kind { Mrc, Txt, Cp437, Irc, Ans };
 
 enum class Target { Irc, Ansi, Svg, Html, Mrc };
 
@@ -115,6 +135,7 @@ struct Options {
   std::optional<Encoding> encoding;
   AnsiColours ansiColours = AnsiColours::True;
   PictureColours defaults;
+  bool defaultsGiven = false;
   std::optional<Crop> crop;
   std::optional<std::string> output;
   std::optional<std::string> input;
@@ -189,7 +210,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       if (v == "mrc") o.from = Kind::Mrc;
       else if (v == "txt") o.from = Kind::Cp437;
       else if (v == "irc") o.from = Kind::Irc;
-      else throw UsageError{"--from takes mrc, txt or irc, not '" + *value + "'"};
+      else if (v == "ans") o.from = Kind::Ans;
+      else throw UsageError{"--from takes mrc, txt, irc or ans, not '" + *value + "'"};
     } else if (name == "--line-budget") {
       const auto n = positiveNumber(*value);
       if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
@@ -211,6 +233,7 @@ Options parseArguments(const std::vector<std::string>& args) {
         throw UsageError{"--default-colours takes FG,BG, each an IRC colour 0..98 or hex RRGGBB, not '" + *value + "'"};
       }
       o.defaults = {*fore, *back};
+      o.defaultsGiven = true;
     } else if (name == "--crop") {
       o.crop = cropNamed(*value);
       if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + *value + "'"};
@@ -226,7 +249,8 @@ Kind inputKind(const Options& o) {
   if (o.from) return *o.from;
   const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
   if (ext == ".mrc") return Kind::Mrc;
-  if (*o.input == "-") throw UsageError{"standard input needs --from mrc, --from txt or --from irc"};
+  if (ext == ".ans" || ext == ".asc" || ext == ".diz") return Kind::Ans;
+  if (*o.input == "-") throw UsageError{"standard input needs --from mrc, txt, irc or ans"};
   return Kind::Txt;
 }
 
@@ -312,6 +336,13 @@ std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const st
   return nullptr;
 }
 
+std::string wholeInput(ByteSource& source) {
+  std::string bytes;
+  char block[65536];
+  while (const std::size_t got = source.read(block, sizeof block)) bytes.append(block, got);
+  return bytes;
+}
+
 // The files the command reads and writes, as the host names them: "-" for
 // standard input and output.
 struct FileNames {
@@ -365,8 +396,22 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   };
   try {
     std::string result;
-    const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
     InputSource source(input, in);
+    if (kind == Kind::Ans) {
+      // The record at the end names the art; the cursor may go back up to
+      // any row, so the whole art is read before the first row is given.
+      const std::string bytes = wholeInput(source);
+      Options shown = o;
+      if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
+      const auto writer = writerFor(shown, result, ansiArtTitle(ansiArtInfo(bytes), titleOf(input)), warn, rowDone);
+      const PcColours colours = o.target == Target::Mrc ? PcColours::Keep
+                                : o.target == Target::Irc ? PcColours::Irc
+                                                          : PcColours::Vga;
+      readAnsiArt(bytes, *writer, warn, colours);
+      writeOutput(names.output, result, out, err);
+      return 0;
+    }
+    const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
     if (kind == Kind::Mrc) {
       std::string bytes;
       char block[65536];

@@ -1,5 +1,7 @@
 #include "convert/colours.h"
 
+#include "pc/palette.h"
+
 namespace ircpaint::convert {
 
 namespace {
@@ -24,8 +26,23 @@ int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shif
 
 std::uint32_t ircRgb(int irc) { return IrcPalette[irc >= 0 && irc < 99 ? irc : 1]; }
 
+std::uint32_t xterm256Rgb(int index) {
+  if (index >= 232) {
+    const auto v = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+    return v << 16 | v << 8 | v;
+  }
+  const int i = index - 16;
+  return static_cast<std::uint32_t>(CubeLevels[i / 36] << 16 | CubeLevels[i / 6 % 6] << 8 | CubeLevels[i % 6]);
+}
+
+std::uint32_t vgaRgb(int colour) {
+  const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(colour & 15)];
+  return static_cast<std::uint32_t>(v.r) << 16 | static_cast<std::uint32_t>(v.g) << 8 | v.b;
+}
+
 std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb) {
   if (c.isDefault()) return defaultRgb;
+  if (c.isPc()) return vgaRgb(c.pcNumber() & 15);
   return c.isHex() ? c.rgb() : ircRgb(c.ircNumber());
 }
 
@@ -63,6 +80,11 @@ int editorColourOf(Colour c, int own, bool& exact) {
   if (c.isDefault()) {
     exact = true;
     return own;
+  }
+  if (c.isPc()) {
+    // ANSI art's own colours are the editor's, blink included.
+    exact = true;
+    return c.pcNumber();
   }
   if (c.isIrc() && c.ircNumber() < 16) {
     exact = c.ircNumber() != 7;

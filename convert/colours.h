@@ -28,6 +28,16 @@ int nearestEditorColour(std::uint32_t rgb);
 // has that very colour. A default takes `own`.
 int editorColourOf(Colour c, int own, bool& exact);
 
+// 0xRRGGBB of a PC colour 0..15 as the VGA shows it.
+std::uint32_t vgaRgb(int colour);
+
+// The levels of each channel in xterm's 6 x 6 x 6 colour cube, colours
+// 16..231; the greys 232..255 are 8 + 10 k.
+constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+// 0xRRGGBB of an xterm colour 16..255.
+std::uint32_t xterm256Rgb(int index);
+
 // The squared distance of two colours in RGB.
 long rgbDistance(std::uint32_t a, std::uint32_t b);
 

@@ -90,7 +90,11 @@ class HtmlWriter : public CellSink {
     for (int ch = 0; ch < 256; ++ch) {
       if (paintedByClass(ch)) out_ += shapeRule(ch);
     }
-    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\">";
+    // Cells short of the widest row show the default background. A line
+    // end right after <pre> is dropped by every HTML parser: the one here
+    // keeps a first row with no cells.
+    out_ += "</style>\n</head>\n<body>\n<pre class=\"art\" style=\"background:" + colours_.of(Cell{}).backHex() +
+            "\">\n";
   }
 
   // A long row is written a part at a time; a run of one look may then

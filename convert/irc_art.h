@@ -36,6 +36,15 @@ struct Colour {
   static constexpr Colour byDefault() { return Colour{}; }
   constexpr bool isDefault() const { return code == DefaultCode; }
   constexpr bool isHex() const { return !isDefault() && (code & HexFlag) != 0; }
+  // A colour of the PC text palette as the editor numbers it (PcFlag | n):
+  // 0..15, and for a foreground 16..31 the colour n - 16 blinking. Only the
+  // ANSI art reader gives these, and only to the editor's art file
+  // (PcColours::Keep below); for every other writer it gives IRC or 24-bit
+  // colours.
+  static constexpr std::uint32_t PcFlag = 0x2000000;
+  static constexpr Colour pc(int n) { return Colour{PcFlag | static_cast<std::uint32_t>(n & 31)}; }
+  constexpr bool isPc() const { return !isDefault() && (code & PcFlag) != 0; }
+  constexpr int pcNumber() const { return static_cast<int>(code & 31); }
   constexpr bool isIrc() const { return code < 99; }
   constexpr int ircNumber() const { return static_cast<int>(code); }
   constexpr std::uint32_t rgb() const { return code & 0xFFFFFF; }
@@ -141,6 +150,41 @@ bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding 
 // The editor's art file (".mrc"): each cell's colours through the editor's
 // IRC colour map, as its export writes them. Throws BadInput (convert.h).
 void readArtFileCells(std::string_view bytes, CellSink& sink);
+
+// ANSI art (".ans", ".asc", ".diz"): code-page-437 bytes and control
+// sequences as the scene's viewers draw them, ending at the first ^Z; a
+// SAUCE record at the end and its comment block are metadata.
+struct AnsiArtInfo {
+  bool sauce = false;  // the bytes end in a SAUCE record
+  // From the record, as UTF-8 without the padding.
+  std::string title, author, group;
+  std::vector<std::string> comments;
+  int width = 80;        // TInfo1 of character data, else 80
+  int lines = 0;         // TInfo2 of character data; 0 when not given
+  bool iceColours = false;  // ANSiFlags bit 0: blink is a bright background
+  std::size_t artBytes = 0;  // the art's bytes, before ^Z, comments and record
+};
+AnsiArtInfo ansiArtInfo(std::string_view bytes);
+
+// The <title> of an ANSI art's picture: "TITLE by AUTHOR / GROUP" of what
+// the record holds, the fallback (the file's name) where it has no title.
+std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback);
+
+// How the PC colours of ANSI art reach the cells.
+enum class PcColours {
+  Keep,  // Colour::pc, blink included, for the editor's art file
+  Irc,   // by the PC-to-IRC table; blink dropped with a warning
+  Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
+};
+
+// Reads ANSI art into rows of cells: as wide as the record says (else 80),
+// as high as the last row written to, each row without its trailing blanks
+// in the default colours (light grey on black), but for the editor's art
+// file (Keep), where every row goes on to the widest in those blanks, since
+// the editor's own blank is another colour. Unknown sequences are
+// skipped with one warning. Throws BadInput only for art past the rows the
+// reader holds.
+void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours);
 
 // --- Writers -------------------------------------------------------------
 

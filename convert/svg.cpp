@@ -68,6 +68,8 @@ class SvgWriter : public CellSink {
             "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";
     appendEscaped(out_, validUtf8(title));
     out_ += "</title>\n";
+    // Cells short of the widest row show the default background.
+    out_ += "<rect width=\"100%\" height=\"100%\" fill=\"" + look_.of(Cell{}).backHex() + "\"/>\n";
   }
 
   // A long row is drawn a part at a time; a run of one look may then come

@@ -16,7 +16,7 @@ namespace {
 // The xterm 256-colour index nearest to rgb: the 6 x 6 x 6 cube or the
 // grey ramp.
 int nearest256(std::uint32_t rgb) {
-  static constexpr int Steps[6] = {0, 95, 135, 175, 215, 255};
+  const auto& Steps = CubeLevels;
   auto level = [](int v) {
     int best = 0;
     for (int k = 1; k < 6; ++k) {

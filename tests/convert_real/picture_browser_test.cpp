@@ -10,6 +10,7 @@
 
 #include "convert/colours.h"
 #include "convert/convert_support.h"
+#include "browser_shot.h"
 #include "outside_program.h"
 #include "png_image.h"
 #include "support/program_run.h"
@@ -78,42 +79,10 @@ class BrowserShot : public ::testing::Test {
       if (programsRequired()) ADD_FAILURE() << "chromium is not installed; tools/test-all installs it";
       return std::nullopt;
     }
-    const std::filesystem::path dir = drive_.root();
-    const std::filesystem::path page = dir / name;
-    std::ofstream(page, std::ios::binary) << document;
-    const std::filesystem::path png = dir / (name + ".png");
-    std::vector<std::string> argv = {chromium->string(),
-                                     "--headless",
-                                     "--disable-gpu",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--hide-scrollbars",
-                                     "--force-device-scale-factor=1",
-                                     "--user-data-dir=" + (dir / "profile").string(),
-                                     "--screenshot=" + png.string(),
-                                     "--window-size=800,600"};
-    // The browser's sandbox refuses to start as root; CI runs as root.
-    if (::geteuid() == 0) argv.push_back("--no-sandbox");
-    argv.push_back("file://" + page.string());
-    // Its home, settings and caches stay in the test's folder.
-    const char* path = std::getenv("PATH");
-    const std::vector<std::string> environment = {
-        "PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + dir.string(),
-        "XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
-        "LANG=C.UTF-8"};
-    Child browser(argv, environment, dir / (name + ".log"));
-    const auto status = browser.waitFor(std::chrono::seconds(180));
-    std::ifstream logFile(dir / (name + ".log"));
-    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    if (!status || *status != 0 || !std::filesystem::exists(png)) {
-      ADD_FAILURE() << "chromium made no screenshot (status " << (status ? std::to_string(*status) : "none")
-                    << "):\n"
-                    << log;
-      return std::nullopt;
-    }
-    return readPng(png);
+    std::string failure;
+    auto shot = browserShot(drive_.root(), name, document, 800, 600, failure);
+    if (!shot) ADD_FAILURE() << failure;
+    return shot;
   }
 
   // The art's top left corner: the first pixel that is not the white page.

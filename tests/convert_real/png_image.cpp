@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,8 @@ Image readPng(const std::filesystem::path& file) {
   if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) throw std::runtime_error("not a PNG");
   Image image;
   int channels = 0;
+  int depth = 8;
+  std::vector<Rgb> palette;
   std::string compressed;
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
     const std::uint32_t length = bigEndian(bytes, at);
@@ -41,12 +44,18 @@ Image readPng(const std::filesystem::path& file) {
     if (type == "IHDR") {
       image.width = static_cast<int>(bigEndian(data, 0));
       image.height = static_cast<int>(bigEndian(data, 4));
-      const int depth = static_cast<unsigned char>(data[8]);
+      depth = static_cast<unsigned char>(data[8]);
       const int colourType = static_cast<unsigned char>(data[9]);
-      if (depth != 8 || (colourType != 2 && colourType != 6) || data[12] != 0) {
-        throw std::runtime_error("PNG of an unread kind");
+      // 8-bit RGB or RGBA, or a palette of 1, 2, 4 or 8 bits (ansilove's).
+      const bool rgb = depth == 8 && (colourType == 2 || colourType == 6);
+      const bool indexed = colourType == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8);
+      if (!(rgb || indexed) || data[12] != 0) throw std::runtime_error("PNG of an unread kind");
+      channels = colourType == 2 ? 3 : colourType == 6 ? 4 : 1;
+    } else if (type == "PLTE") {
+      for (std::size_t i = 0; i + 2 < data.size(); i += 3) {
+        palette.push_back({static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
+                           static_cast<unsigned char>(data[i + 2])});
       }
-      channels = colourType == 2 ? 3 : 4;
     } else if (type == "IDAT") {
       compressed += data;
     } else if (type == "IEND") {
@@ -55,7 +64,12 @@ Image readPng(const std::filesystem::path& file) {
     at += 12 + length;
   }
   if (channels == 0) throw std::runtime_error("PNG without a header");
-  const std::size_t stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels);
+  const bool indexed = channels == 1;
+  if (indexed && palette.empty()) throw std::runtime_error("PNG without its palette");
+  const std::size_t stride =
+      (static_cast<std::size_t>(image.width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
+  // The filters look back a whole pixel, or a byte where pixels are smaller.
+  const std::size_t back = static_cast<std::size_t>(std::max(1, channels * depth / 8));
   std::string raw((stride + 1) * static_cast<std::size_t>(image.height), '\0');
   uLongf rawLength = static_cast<uLongf>(raw.size());
   if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawLength, reinterpret_cast<const Bytef*>(compressed.data()),
@@ -70,9 +84,9 @@ Image readPng(const std::filesystem::path& file) {
     const int filter = static_cast<unsigned char>(raw[row]);
     for (std::size_t i = 0; i < stride; ++i) {
       const int x = static_cast<unsigned char>(raw[row + 1 + i]);
-      const int a = i >= static_cast<std::size_t>(channels) ? line[i - static_cast<std::size_t>(channels)] : 0;
+      const int a = i >= back ? line[i - back] : 0;
       const int b = previous[i];
-      const int c = i >= static_cast<std::size_t>(channels) ? previous[i - static_cast<std::size_t>(channels)] : 0;
+      const int c = i >= back ? previous[i - back] : 0;
       int v = x;
       switch (filter) {
         case 0: break;
@@ -85,6 +99,13 @@ Image readPng(const std::filesystem::path& file) {
       line[i] = v & 255;
     }
     for (int x = 0; x < image.width; ++x) {
+      if (indexed) {
+        const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
+        const int index = (line[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & ((1 << depth) - 1);
+        if (static_cast<std::size_t>(index) >= palette.size()) throw std::runtime_error("PNG index past its palette");
+        image.pixels.push_back(palette[static_cast<std::size_t>(index)]);
+        continue;
+      }
       const std::size_t p = static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
       image.pixels.push_back({line[p], line[p + 1], line[p + 2]});
     }

@@ -20,8 +20,9 @@ struct Image {
   Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
 
-// 8-bit RGB or RGBA, not interlaced, as a browser writes its screenshots;
-// throws on anything else.
+// 8-bit RGB or RGBA, as a browser writes its screenshots, or indexed
+// colours, as ansilove writes its pictures; not interlaced. Throws on
+// anything else.
 Image readPng(const std::filesystem::path& file);
 
 // "#RRGGBB" as a colour.

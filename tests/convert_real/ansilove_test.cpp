@@ -1,0 +1,139 @@
+// Our reading of ANSI art against the scene's own renderer: ansilove (the
+// Debian package) draws the same file to PNG, and every cell's corner shows
+// the colour the reader gave that cell, row for row over the same height.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "convert/ansi_art_files.h"
+#include "convert/irc_art.h"
+#include "outside_program.h"
+#include "pc/palette.h"
+#include "png_image.h"
+#include "support/program_run.h"
+
+namespace ircpaint {
+namespace {
+
+using namespace convert_test;
+using convert::Cell;
+using convert::PcColours;
+
+// ansilove's cells with its default font: 8 by 16 pixels.
+constexpr int CellW = 8;
+constexpr int CellH = 16;
+
+struct Rows : convert::CellSink {
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Cell> row;
+  void cells(std::span<const Cell> run) override { row.insert(row.end(), run.begin(), run.end()); }
+  void endRow() override {
+    rows.push_back(row);
+    row.clear();
+  }
+  void finish() override {}
+};
+
+// What the top left pixel of a cell shows in the VGA font: 1 the fore, 0
+// the back, -1 either (shades, and glyphs not looked at).
+int topLeftOf(char32_t glyph) {
+  switch (glyph) {
+    case U'█': case U'▀': case U'▌': return 1;
+    case U'▄': case U'▐': case U' ': return 0;
+    default: break;
+  }
+  if ((glyph >= U'a' && glyph <= U'z') || (glyph >= U'A' && glyph <= U'Z') || glyph == U'-') return 0;
+  // Frame lines run through the middle of the cell.
+  if (glyph >= U'─' && glyph <= U'╬' && glyph != U'█') return 0;
+  return -1;
+}
+
+bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
+
+std::string show(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  bool ice;
+};
+
+// A file of the cases where readers of ANSI art part ways: a row filling
+// the width and then CR LF, bold with reverse, blink without iCE, cursor
+// moves, save and restore. Left out: a move right past the last column,
+// which ansilove takes one column further than ANSI.SYS, so that the next
+// glyph lands on the next line (ours stops in the last column).
+std::string edgesFile() {
+  std::string s = "\x1B[0m" + std::string(80, 'A') + "\r\n";
+  s += "\x1B[1;31;44;7mREV\x1B[0m \x1B[5;32;41mBLINK\x1B[0m\r\n";
+  s += "\x1B[10C\x1B[1;33mX\x1B[3DY\x1B[60CZ";
+  s += "\x1B[s\x1B[5;1H\x1B[36;45mSAVED\x1B[u\x1B[0;34;47mBACK\r\n";
+  s += "\x1B[2A\x1B[5C\x1B[1;37;41mUP\x1B[3B\x1B[0;32mDOWN";
+  return s;
+}
+
+TEST(Ansilove, DrawsEachCellInTheColoursTheReaderGives) {
+  const auto ansilove = findProgram("ansilove");
+  if (!ansilove) {
+    if (programsRequired()) FAIL() << "ansilove is not installed; tools/test-all installs it";
+    GTEST_SKIP() << "ansilove is not installed (tools/test-all installs it)";
+  }
+  std::vector<Case> cases;
+  for (const auto& [layout, ice, seed] : {std::tuple{Layout::Lines, false, 21u}, std::tuple{Layout::Positioned, true, 22u}}) {
+    const PcArt art = drawnPiece(80, 30, ice, seed);
+    SauceFields f;
+    f.lines = 30;
+    f.ice = ice;
+    std::string bytes = ansiFile(art, layout, seed);
+    cases.push_back({ice ? "drawn, iCE" : "drawn", bytes + sauceTail(f, bytes.size()), ice});
+  }
+  cases.push_back({"edges", edgesFile(), false});
+
+  testing_support::TempDrive drive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = drive.mirc() / "art.ans", png = drive.mirc() / "art.png";
+    std::filesystem::remove(png);
+    drive.write("art.ans", c.bytes);
+    std::vector<std::string> argv = {ansilove->string(), "-q", "-o", png.string()};
+    if (c.ice) argv.push_back("-i");
+    argv.push_back(file.string());
+    Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
+    const auto status = child.waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(status && *status == 0 && std::filesystem::exists(png)) << "ansilove made no picture";
+    const Image image = readPng(png);
+
+    Rows read;
+    convert::readAnsiArt(c.bytes, read, [](const std::string&) {}, PcColours::Keep);
+    ASSERT_EQ(image.width, 80 * CellW);
+    ASSERT_EQ(image.height, static_cast<int>(read.rows.size()) * CellH) << "ansilove's rows against ours";
+    int wrong = 0, checked = 0;
+    for (std::size_t y = 0; y < read.rows.size(); ++y) {
+      for (std::size_t x = 0; x < 80; ++x) {
+        // Past the widest row the PC's blank, light grey on black.
+        const Cell cell = x < read.rows[y].size() ? read.rows[y][x] : Cell{U' ', convert::Colour::pc(7), convert::Colour::pc(0)};
+        const int corner = topLeftOf(cell.glyph);
+        if (corner < 0) continue;
+        ++checked;
+        const int colour = corner ? cell.fore.pcNumber() & 15 : cell.back.pcNumber();
+        const Rgb want = rgbOf(pc::vgaHex(colour));
+        const Rgb got = image.at(static_cast<int>(x) * CellW, static_cast<int>(y) * CellH);
+        if (!near(got, want) && wrong++ < 8) {
+          ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (U+" << std::hex << static_cast<unsigned>(cell.glyph)
+                        << std::dec << "): ansilove " << show(got) << ", ours " << show(want);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(checked, 80 * static_cast<int>(read.rows.size()) / 2);
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint

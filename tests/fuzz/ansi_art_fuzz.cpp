@@ -1,0 +1,81 @@
+// Any bytes read as ANSI art: the reader ends well or refuses by BadInput,
+// finishes once, gives no row wider than the art's width, and gives the
+// same glyphs to every writer, in the PC's 16 colours (a fore of 16..31
+// blinking) for the art file and IRC's 0..15 for IRC.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "convert/irc_art.h"
+
+namespace {
+
+using namespace ircpaint::convert;
+
+void check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+// Checks each row as it comes and keeps only a digest of the glyphs, so an
+// art of many rows takes no memory here: for the art file without the
+// blanks it fills rows with, for IRC as given.
+struct Rows : CellSink {
+  PcColours colours;
+  std::size_t width;
+  std::vector<Cell> row;
+  std::size_t rows = 0;
+  std::uint64_t digest = 0;
+  int finished = 0;
+  Rows(PcColours c, std::size_t w) : colours(c), width(w) {}
+  void cells(std::span<const Cell> run) override { row.insert(row.end(), run.begin(), run.end()); }
+  void endRow() override {
+    std::size_t length = row.size();
+    for (const Cell& c : row) {
+      if (colours == PcColours::Keep) {
+        check(c.fore.isPc() && c.back.isPc() && c.back.pcNumber() < 16);
+      } else {
+        check(c.fore.isIrc() && c.fore.ircNumber() < 16 && c.back.isIrc() && c.back.ircNumber() < 16);
+      }
+    }
+    if (colours == PcColours::Keep) {
+      while (length > 0 && row[length - 1] == Cell{U' ', Colour::pc(7), Colour::pc(0)}) --length;
+    } else {
+      check(row.size() <= width);
+    }
+    digest = digest * 1000003 + length;
+    for (std::size_t x = 0; x < length; ++x) digest = digest * 31 + row[x].glyph;
+    ++rows;
+    row.clear();
+  }
+  void finish() override { ++finished; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const AnsiArtInfo info = ansiArtInfo(bytes);
+  check(info.artBytes <= bytes.size());
+  check(info.width >= 1);
+  Rows kept(PcColours::Keep, static_cast<std::size_t>(info.width));
+  Rows irc(PcColours::Irc, static_cast<std::size_t>(info.width));
+  const Warn ignore = [](const std::string&) {};
+  bool refused = false;
+  try {
+    readAnsiArt(bytes, kept, ignore, PcColours::Keep);
+  } catch (const BadInput&) {
+    refused = true;
+  }
+  try {
+    readAnsiArt(bytes, irc, ignore, PcColours::Irc);
+    check(!refused);
+  } catch (const BadInput&) {
+    check(refused);
+    return 0;
+  }
+  check(kept.finished == 1 && irc.finished == 1);
+  check(kept.rows == irc.rows && kept.digest == irc.digest);
+  return 0;
+}
