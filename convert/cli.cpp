@@ -47,12 +47,14 @@ constexpr const char* HelpText =
     "memory grows with one row and the result, not the input (ANSI art,\n"
     "whose cursor may go back up, is held whole).\n"
     "\n"
-    "  --to irc        IRC codes with UTF-8 glyphs (the default): every cell's\n"
-    "                  colours, default colours and attributes in the fewest\n"
-    "                  bytes of codes, CR LF line ends, rows not padded; a row\n"
-    "                  ending in blanks ends with Ctrl+O, so servers that strip\n"
-    "                  trailing blanks keep them. Warns on standard error about\n"
-    "                  each line longer than the line budget.\n"
+    "  --to irc        IRC codes with UTF-8 glyphs (the default): what every\n"
+    "                  cell shows, default colours and attributes included, in\n"
+    "                  the fewest bytes of codes (a colour no cell shows may\n"
+    "                  change), CR LF line ends, rows not padded; a row ending\n"
+    "                  in blanks ends with Ctrl+O, so servers that strip\n"
+    "                  trailing blanks keep them, and an empty row is a lone\n"
+    "                  Ctrl+O. Warns on standard error about each line longer\n"
+    "                  than the line budget.\n"
     "  --to ansi       SGR colours and attributes with UTF-8 glyphs for a\n"
     "                  terminal (cat shows the art); default colours are the\n"
     "                  terminal's own (SGR 39 and 49).\n"
@@ -242,6 +244,7 @@ Options parseArguments(const std::vector<std::string>& args) {
       o.output = *value;
     }
   }
+  if (o.crop && o.target != Target::Mrc) throw UsageError{"--crop goes with --to mrc"};
   return o;
 }
 
@@ -391,8 +394,8 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     if (line.bytes <= budget) return;
     err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
         << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
-        << " bytes: its last " << line.cellsPastBudget << (line.cellsPastBudget == 1 ? " cell" : " cells")
-        << " lie past it\n";
+        << (line.bytes - budget == 1 ? " byte" : " bytes") << ": its last " << line.cellsPastBudget
+        << (line.cellsPastBudget == 1 ? " cell lies" : " cells lie") << " past it\n";
   };
   try {
     std::string result;

@@ -119,7 +119,8 @@ class RowEncoder {
   IrcRowSize endRow() {
     encodeWindow();
     // Servers strip a line's trailing blanks: a code after them keeps them.
-    if (lastWasSpace_) out_ += '\x0F';
+    // An empty line is no message at all, so an empty row is one code too.
+    if (lastWasSpace_ || out_.size() == rowStart_) out_ += '\x0F';
     IrcRowSize size = size_;
     size.bytes = out_.size() - rowStart_;
     size_ = {};

@@ -114,6 +114,8 @@ TEST_F(Command, BadUsageEndsWithStatusTwo) {
       {"--default-colours", "1,100", file("a.mrc")},
       {"--crop", "70x15", file("a.mrc")},
       {"--crop", "0x15+0+0", file("a.mrc")},
+      {"--crop", "70x15+0+0", file("a.mrc")},
+      {"--to", "html", "--crop", "1x1+0+0", file("a.mrc")},
       {"-o", file("a.mrc")},
       {file("a.mrc"), file("a.mrc")},
       {"-"},
@@ -170,6 +172,11 @@ TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
   EXPECT_EQ(runConvert({file("row.txt"), "--line-budget", "10"}).err,
             "ircpaint-convert: warning: " + file("row.txt") +
                 ": line 1 is 14 bytes, over the budget of 10 bytes for one IRC line by 4 bytes: its last 4 cells lie"
+                " past it\n");
+  run.drive.write("one.txt", "\x03" "4,2AAAAAAA\r\n");
+  EXPECT_EQ(runConvert({file("one.txt"), "--line-budget", "10"}).err,
+            "ircpaint-convert: warning: " + file("one.txt") +
+                ": line 1 is 11 bytes, over the budget of 10 bytes for one IRC line by 1 byte: its last 1 cell lies"
                 " past it\n");
 }
 

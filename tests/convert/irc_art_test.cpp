@@ -201,6 +201,7 @@ TEST(IrcWriter, KeepsDefaultsAttributesAndTrailingBlanksWithoutPadding) {
       {"attributes kept", "\x02" "bold\x02 \x16rev", "\x02" "bold\x02 \x16rev"},
       {"rows are not padded", "A\r\nABCDEF", "A\r\nABCDEF"},
       {"trailing coloured blanks end with a code", "\x03" "4,5A  ", "\x03" "4,5A  \x0F"},
+      {"an empty row is one code: an empty line is no message", "A\r\n\r\nB", "A\r\n\x0F\r\nB"},
       {"hex colours", "\x04" "FF8800,000033A", "\x04" "FF8800,000033A"},
   };
   for (const Case& c : cases) {
