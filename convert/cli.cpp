@@ -411,7 +411,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
                                 : o.target == Target::Irc ? PcColours::Irc
                                                           : PcColours::Vga;
       readAnsiArt(bytes, *writer, warn, colours);
-      writeOutput(names.output, result, out, err);
+      writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }
     const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);

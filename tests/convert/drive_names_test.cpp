@@ -91,6 +91,11 @@ TEST_F(DriveNames, AnOutputNamedAsTheEditorNamesItGoesToTheDrive) {
   LoadArt(path("found.mrc"));
   EXPECT_EQ(artWidth, 2);
   EXPECT_EQ(canvas.chr(2, 1), 130);
+  // ANSI art goes there too.
+  run.drive.write("piece.ans", "\x1B[31mAB");
+  r = runConvert({host("piece.ans"), "-o", "C:\\mirc\\Piece.irc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(run.drive.read("Piece.irc"), runConvert({host("piece.ans")}).out);
 }
 
 TEST_F(DriveNames, NamesTheDriveCannotGiveAreOneLineAndStatusOne) {
