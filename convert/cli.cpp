@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -43,9 +44,10 @@ constexpr const char* HelpText =
     "loads. INPUT - reads standard input; without -o the result goes to\n"
     "standard output. INPUT and OUT may be the editor's names,\n"
     "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
-    "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time:\n"
-    "memory grows with one row and the result, not the input (ANSI art,\n"
-    "whose cursor may go back up, is held whole).\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
+    "and standard output written as the rows come, so memory grows with one\n"
+    "row, not the input; a file with -o and an svg picture are held whole\n"
+    "until written (so is ANSI art, whose cursor may go back up).\n"
     "\n"
     "  --to irc        IRC codes with UTF-8 glyphs (the default): what every\n"
     "                  cell shows, default colours and attributes included, in\n"
@@ -339,6 +341,38 @@ std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const st
   return nullptr;
 }
 
+// Standard output takes the result a part at a time as the rows come, so
+// memory holds about one row of it; a file is written whole, in one replace,
+// and a picture whose size stands at its top (svg) waits for its last row.
+class PartsToStandardOutput : public CellSink {
+ public:
+  PartsToStandardOutput(std::unique_ptr<CellSink> writer, std::string& result, std::ostream& out,
+                        std::ostream& err)
+      : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
+  void cells(std::span<const Cell> run) override { writer_->cells(run); }
+  void endRow() override {
+    writer_->endRow();
+    if (result_.size() >= PartBytes) {
+      writeOutput("-", result_, out_, err_);
+      result_.clear();
+    }
+  }
+  void finish() override { writer_->finish(); }
+
+ private:
+  static constexpr std::size_t PartBytes = 1 << 16;
+  std::unique_ptr<CellSink> writer_;
+  std::string& result_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+std::unique_ptr<CellSink> outputFor(const Options& o, const std::string& output, std::string& result,
+                                    std::ostream& out, std::ostream& err, std::unique_ptr<CellSink> writer) {
+  if (output != "-" || o.target == Target::Svg) return writer;
+  return std::make_unique<PartsToStandardOutput>(std::move(writer), result, out, err);
+}
+
 std::string wholeInput(ByteSource& source) {
   std::string bytes;
   char block[65536];
@@ -414,7 +448,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }
-    const auto writer = writerFor(o, result, titleOf(input), warn, rowDone);
+    const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone));
     if (kind == Kind::Mrc) {
       std::string bytes;
       char block[65536];

@@ -379,16 +379,20 @@ class RowEncoder {
 class IrcWriter : public CellSink {
  public:
   IrcWriter(std::string& out, std::size_t budget, std::function<void(std::size_t, const IrcRowSize&)> rowDone)
-      : out_(out), encoder_(out, budget), rowDone_(std::move(rowDone)) {
-    encoder_.beginRow();
+      : out_(out), encoder_(out, budget), rowDone_(std::move(rowDone)) {}
+  // A row begins with its first cells, so whoever takes the finished rows
+  // out of the output between two rows may do so.
+  void cells(std::span<const Cell> run) override {
+    begin();
+    encoder_.add(run);
   }
-  void cells(std::span<const Cell> run) override { encoder_.add(run); }
   void endRow() override {
+    begin();
     const IrcRowSize size = encoder_.endRow();
     if (rowDone_) rowDone_(row_, size);
     ++row_;
     out_ += "\r\n";
-    encoder_.beginRow();
+    begun_ = false;
   }
   void finish() override {}
 
@@ -397,6 +401,12 @@ class IrcWriter : public CellSink {
   RowEncoder encoder_;
   std::function<void(std::size_t, const IrcRowSize&)> rowDone_;
   std::size_t row_ = 0;
+  bool begun_ = false;
+
+  void begin() {
+    if (!begun_) encoder_.beginRow();
+    begun_ = true;
+  }
 };
 
 }  // namespace

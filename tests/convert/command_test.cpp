@@ -180,6 +180,27 @@ TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
                 " past it\n");
 }
 
+// Standard output takes the result as the rows come: the same bytes and
+// the same warnings as a file written whole, however many parts it takes.
+TEST_F(Command, StandardOutputTakesTheRowsAsTheyComeAndTellsTheSameSizes) {
+  std::string art;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
+    art += "\r\n";
+  }
+  run.drive.write("big.irc", art);
+  for (const std::string target : {"irc", "ansi", "html", "svg"}) {
+    SCOPED_TRACE(target);
+    const Converted streamed = runConvert({"--to", target, file("big.irc")});
+    ASSERT_EQ(streamed.status, 0);
+    ASSERT_GT(streamed.out.size(), 1u << 17) << "the output must take several parts";
+    const Converted whole = runConvert({"--to", target, file("big.irc"), "-o", file("big.out")});
+    ASSERT_EQ(whole.status, 0);
+    EXPECT_EQ(streamed.out, run.drive.read("big.out"));
+    EXPECT_EQ(streamed.err, whole.err);
+  }
+}
+
 TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   const std::string art = savedArt(5, 2);
   run.terminal.type("k");
