@@ -133,8 +133,9 @@ class AnsiScreen {
 
   // The rows up to the last one written to, in the colours asked for.
   void give(CellSink& sink, const Warn& warn, PcColours colours) const {
-    std::size_t height = rows_.size();
-    while (height > 0 && rows_[height - 1].empty()) --height;
+    const std::size_t height = writtenRows_;
+    static const std::vector<PcCell> erased;
+    auto rowAt = [&](std::size_t y) -> const std::vector<PcCell>& { return y < rows_.size() ? rows_[y] : erased; };
     std::vector<Cell> run;
     bool blinkDropped = false;
     auto colour = [&](int n) {
@@ -157,11 +158,11 @@ class AnsiScreen {
     // goes on to the widest in the PC's blanks.
     std::size_t widest = 0;
     if (colours == PcColours::Keep) {
-      for (std::size_t y = 0; y < height; ++y) widest = std::max(widest, lengthOf(rows_[y]));
+      for (std::size_t y = 0; y < height; ++y) widest = std::max(widest, lengthOf(rowAt(y)));
     }
     static const PcCell blank;
     for (std::size_t y = 0; y < height; ++y) {
-      const std::vector<PcCell>& row = rows_[y];
+      const std::vector<PcCell>& row = rowAt(y);
       const std::size_t length = lengthOf(row);
       run.clear();
       for (std::size_t x = 0; x < std::max(length, widest); ++x) {
@@ -186,11 +187,7 @@ class AnsiScreen {
     }
   }
 
-  int height() const {
-    int h = static_cast<int>(rows_.size());
-    while (h > 0 && rows_[static_cast<std::size_t>(h) - 1].empty()) --h;
-    return h;
-  }
+  int height() const { return static_cast<int>(writtenRows_); }
   bool sawTab() const { return sawTab_; }
 
  private:
@@ -348,7 +345,9 @@ class AnsiScreen {
   // default colours, as if never written.
   bool eraseDisplay(int how) {
     if (how == 2) {
+      // A cleared screen starts the art again.
       rows_.clear();
+      writtenRows_ = 0;
       x_ = y_ = 0;
     } else if (how == 0) {
       if (static_cast<std::size_t>(y_) < rows_.size()) {
@@ -394,6 +393,7 @@ class AnsiScreen {
     }
     if (blink_ && !ice_) fore += 16;
     if (static_cast<std::size_t>(y_) >= rows_.size()) rows_.resize(static_cast<std::size_t>(y_) + 1);
+    writtenRows_ = std::max(writtenRows_, static_cast<std::size_t>(y_) + 1);
     std::vector<PcCell>& row = rows_[static_cast<std::size_t>(y_)];
     if (static_cast<std::size_t>(x_) >= row.size()) row.resize(static_cast<std::size_t>(x_) + 1);
     row[static_cast<std::size_t>(x_)] = PcCell{code, static_cast<std::uint8_t>(fore), static_cast<std::uint8_t>(back)};
@@ -434,6 +434,9 @@ class AnsiScreen {
   bool ice_;
   const bool tabIsGlyph_;
   std::vector<std::vector<PcCell>> rows_;
+  // The art's height: one past the last row a glyph was written to, whatever
+  // an erase left of it since.
+  std::size_t writtenRows_ = 0;
   int x_ = 0, y_ = 0;
   int savedX_ = 0, savedY_ = 0;
   int fore_ = DefaultFore, back_ = DefaultBack;
