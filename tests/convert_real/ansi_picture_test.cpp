@@ -23,13 +23,9 @@ constexpr int CellH = 20;
 
 Rgb vga(int colour) { return rgbOf(pc::vgaHex(colour)); }
 
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
-
-std::string show(Rgb c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-  return text;
-}
+// The pictures' colours within a small rounding of the browser's or the
+// renderer's.
+constexpr int Tolerance = 8;
 
 // What a cell shows at two points that no frame line crosses, near its top
 // left and its bottom right corners: 1 its fore colour, 0 its back; -1
@@ -92,7 +88,7 @@ TEST(AnsiPictures, EveryCellInTheVgaColours) {
       int x0 = -1, y0 = -1;
       for (int y = 0; y < image.height && x0 < 0; ++y) {
         for (int x = 0; x < image.width; ++x) {
-          if (!near(image.at(x, y), Rgb{255, 255, 255})) {
+          if (!near(image.at(x, y), Rgb{255, 255, 255}, Tolerance)) {
             x0 = x, y0 = y;
             break;
           }
@@ -115,7 +111,7 @@ TEST(AnsiPictures, EveryCellInTheVgaColours) {
             ++checked;
             const Rgb want = point[2] ? fore : back;
             const Rgb got = image.at(x0 + x * CellW + point[0], y0 + y * CellH + point[1]);
-            if (!near(got, want) && wrong++ < 5) {
+            if (!near(got, want, Tolerance) && wrong++ < 5) {
               ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (code " << int{c.code} << "): " << show(got)
                             << ", not " << show(want);
             }
@@ -125,7 +121,7 @@ TEST(AnsiPictures, EveryCellInTheVgaColours) {
       EXPECT_EQ(wrong, 0);
       EXPECT_GT(checked, 80 * p.height);
       // Below the art the page starts again.
-      EXPECT_TRUE(near(image.at(x0 + 5, y0 + p.height * CellH + 1), Rgb{255, 255, 255}));
+      EXPECT_TRUE(near(image.at(x0 + 5, y0 + p.height * CellH + 1), Rgb{255, 255, 255}, Tolerance));
     }
   }
 }

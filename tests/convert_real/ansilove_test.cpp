@@ -50,13 +50,9 @@ int topLeftOf(char32_t glyph) {
   return -1;
 }
 
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; }
-
-std::string show(Rgb c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-  return text;
-}
+// The pictures' colours within a small rounding of the browser's or the
+// renderer's.
+constexpr int Tolerance = 8;
 
 struct Case {
   const char* name;
@@ -124,7 +120,7 @@ TEST(Ansilove, DrawsEachCellInTheColoursTheReaderGives) {
         const int colour = corner ? cell.fore.pcNumber() & 15 : cell.back.pcNumber();
         const Rgb want = rgbOf(pc::vgaHex(colour));
         const Rgb got = image.at(static_cast<int>(x) * CellW, static_cast<int>(y) * CellH);
-        if (!near(got, want) && wrong++ < 8) {
+        if (!near(got, want, Tolerance) && wrong++ < 8) {
           ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (U+" << std::hex << static_cast<unsigned>(cell.glyph)
                         << std::dec << "): ansilove " << show(got) << ", ours " << show(want);
         }

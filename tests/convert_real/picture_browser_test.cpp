@@ -32,16 +32,6 @@ Rgb vga(int colour) {
   return Rgb{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255)};
 }
 
-bool near(Rgb a, Rgb b, int tolerance = 3) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string show(Rgb c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(c.r & 255), static_cast<unsigned>(c.g & 255), static_cast<unsigned>(c.b & 255));
-  return text;
-}
-
 // How far a pixel lies from the background towards the fore colour: 0 the
 // background, 1 the fore colour, between for a glyph's smoothed edge.
 double coverage(Rgb pixel, Rgb fore, Rgb back) {

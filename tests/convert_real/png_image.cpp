@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,17 @@ Image readPng(const std::filesystem::path& file) {
 Rgb rgbOf(const std::string& hex) {
   const auto v = std::stoi(hex.substr(1), nullptr, 16);
   return {(v >> 16) & 255, (v >> 8) & 255, v & 255};
+}
+
+std::string show(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(c.r & 255), static_cast<unsigned>(c.g & 255),
+                static_cast<unsigned>(c.b & 255));
+  return text;
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 }  // namespace ircpaint::convert_test

@@ -25,7 +25,11 @@ struct Image {
 // anything else.
 Image readPng(const std::filesystem::path& file);
 
-// "#RRGGBB" as a colour.
+// "#RRGGBB" as a colour, and back.
 Rgb rgbOf(const std::string& hex);
+std::string show(Rgb c);
+
+// Whether two pixels differ by at most tolerance in each channel.
+bool near(Rgb a, Rgb b, int tolerance = 3);
 
 }  // namespace ircpaint::convert_test
