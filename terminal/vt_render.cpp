@@ -28,6 +28,28 @@ int digitCount(int n) {
 // end.
 constexpr int SmallestRows = ScreenRows - 2;
 constexpr int SmallestColumns = ScreenColumns;
+// The rows a new line scrolls; row 25 is the function-key line.
+constexpr int ScrolledRows = ScreenRows - 1;
+
+// A cell that shows something: a glyph, or a background other than black.
+bool inUse(const Cell& cell) { return (cell.ch != 32 && cell.ch != 0 && cell.ch != 255) || (cell.back & 7) != 0; }
+
+// The columns of a row up to its last cell in use; 0 when it has none.
+int usedColumns(const std::array<Cell, ScreenColumns>& row) {
+  for (int c = ScreenColumns; c > 0; --c) {
+    if (inUse(row[static_cast<std::size_t>(c - 1)])) return c;
+  }
+  return 0;
+}
+
+// The last row of rows first..last (from 1) that has a cell in use; 0 when
+// none has.
+int lastRowInUse(const ScreenCells& cells, int first, int last) {
+  for (int r = last; r >= first; --r) {
+    if (usedColumns(cells[static_cast<std::size_t>(r - 1)]) > 0) return r;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -542,25 +564,60 @@ void VtRenderer::repaint(std::string& out) {
   render(frame, out);
 }
 
-void VtRenderer::restoreBytes(int row, int column, std::string& out) const {
-  out += "\x1b[0m";
-  if (options_.charset) out += "\x1b(B";
+int VtRenderer::hiddenRowsEnd() const {
+  if (tooSmall() || rows_ >= ScrolledRows) return 0;
+  return lastRowInUse(shown_, rows_ + 1, ScrolledRows);
+}
+
+int VtRenderer::lastRowShown() const {
+  // The notice is all a small terminal shows.
+  if (tooSmall()) return 1;
+  if (hiddenRowsEnd() > 0) return visibleRows();
+  return lastRowInUse(shown_, 1, visibleRows());
+}
+
+void VtRenderer::appendPlaceBelow(std::string& out) const {
+  const int last = lastRowShown();
+  if (last == 0) {
+    out += "\x1b[H";
+    return;
+  }
   out += "\x1b[";
-  appendNumber(std::clamp(row, 1, visibleRows()), out);
-  out.push_back(';');
-  appendNumber(std::clamp(column, 1, visibleColumns()), out);
-  out.push_back('H');
+  appendNumber(last, out);
+  out += "H\r\n";
+}
+
+void VtRenderer::appendGiveBack(std::string& out) const {
+  if (options_.charset) out += "\x1b(B";
   if (style_ != OwnStyle) appendStyle(OwnStyle, out);
   out += "\x1b[?25h\x1b[?7h";
 }
 
-void VtRenderer::restore(int row, int column, std::string& out) {
-  restoreBytes(row, column, out);
+void VtRenderer::restoreBytes(std::string& out) const {
+  out += "\x1b[0m";
+  appendPlaceBelow(out);
+  appendGiveBack(out);
+}
+
+void VtRenderer::restore(std::string& out) {
+  out += "\x1b[0m";
   attributesKnown_ = false;
-  positionKnown_ = true;
-  row_ = std::clamp(row, 1, visibleRows()) - 1;
-  column_ = std::clamp(column, 1, visibleColumns()) - 1;
-  columnKnown_ = true;
+  appendPlaceBelow(out);
+  // The rows below a terminal of 23 rows, as text under the picture, each
+  // line ended in the terminal's own colours.
+  for (int r = visibleRows() + 1, end = hiddenRowsEnd(); r <= end; ++r) {
+    const auto& row = shown_[static_cast<std::size_t>(r - 1)];
+    for (int c = 0, used = usedColumns(row); c < used; ++c) {
+      setAttributes(row[static_cast<std::size_t>(c)], out);
+      appendGlyph(row[static_cast<std::size_t>(c)].ch, out);
+    }
+    if (attributesKnown_) out += "\x1b[0m";
+    attributesKnown_ = false;
+    out += "\r\n";
+  }
+  appendGiveBack(out);
+  positionKnown_ = false;
+  columnKnown_ = false;
   style_ = OwnStyle;
   visibility_ = Visibility::Visible;
   hideOwed_ = false;
