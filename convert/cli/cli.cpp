@@ -1,0 +1,673 @@
+// The command line of ircpaint-convert.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "convert/cli/convert.h"
+#include "convert/cli/drive_names.h"
+#include "convert/cli/output_file.h"
+#include "convert/model/colours.h"
+#include "convert/read/readers.h"
+#include "convert/write/writers.h"
+
+#ifndef IRCPAINT_VERSION
+#define IRCPAINT_VERSION "unknown"
+#endif
+
+namespace ircpaint::convert {
+
+namespace {
+
+constexpr const char* Program = "ircpaint-convert";
+constexpr std::size_t DefaultLineBudget = 400;
+
+// The help, around the targets' own lines (each row of Targets gives its
+// own).
+constexpr const char* HelpUsage =
+    "                        [--encoding NAME] [--line-budget N]\n"
+    "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
+    "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
+    "                        [--dos-aspect] [-o OUT] INPUT\n"
+    "\n"
+    "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
+    "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
+    "for /play (.txt), into IRC text for today's UTF-8 clients, ANSI colours\n"
+    "for a terminal, a web page or a picture, or an art file the editor\n"
+    "loads. INPUT - reads standard input; without -o the result goes to\n"
+    "standard output. INPUT and OUT may be the editor's names,\n"
+    "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
+    "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
+    "and standard output written as the rows come, so memory grows with one\n"
+    "row, not the input; a file with -o and an svg picture are held whole\n"
+    "until written (so is ANSI art, whose cursor may go back up).\n"
+    "\n";
+constexpr const char* HelpAfterTargets =
+    "  --from mrc      INPUT is an art file.\n"
+    "  --from txt      INPUT is IRC text in code-page-437 bytes, as the\n"
+    "                  editor's export.\n"
+    "  --from irc      INPUT is IRC text, as a channel or a log holds it.\n"
+    "                  Without --from the extension tells: .mrc an art file;\n"
+    "                  .ans, .asc or .diz (in any case) ANSI art; any other\n"
+    "                  IRC text. An export cell by cell as the editor\n"
+    "                  writes it is read by that layout, so codes 3 and 15 come\n"
+    "                  back; other IRC text by the clients' rules: Ctrl+C\n"
+    "                  colours 0..98 (99 the default), Ctrl+D hex colours,\n"
+    "                  Ctrl+O resets, Ctrl+B, Ctrl+], Ctrl+_, Ctrl+^, Ctrl+Q and\n"
+    "                  Ctrl+V toggle bold, italics, underline, strike-through,\n"
+    "                  monospace and reverse; a tab goes to the next multiple of\n"
+    "                  8 columns; other control codes are left out, with one\n"
+    "                  warning.\n"
+    "  --from ans      INPUT is ANSI art: code-page-437 bytes and ANSI.SYS\n"
+    "                  control sequences as the scene's viewers draw them, up\n"
+    "                  to the first ^Z; its SAUCE record gives the width (else\n"
+    "                  80), iCE colours and the title, author and group that\n"
+    "                  svg and html take for the picture's title. A glyph in\n"
+    "                  the last column moves the cursor to the next line at\n"
+    "                  once, as ANSI.SYS does; unknown sequences are skipped,\n"
+    "                  with one warning.\n"
+    "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
+    "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
+    "                  UTF-8, other text CP1252, or CP437 where most of its\n"
+    "                  high bytes are that code page's blocks and lines.\n"
+    "  --line-budget N bytes an IRC line may take before a warning (400).\n"
+    "  --ansi-colours 24|256|16\n"
+    "                  24-bit colours (the default), or the nearest of the 256\n"
+    "                  or the 16 colours of terminals without them.\n"
+    "  --default-colours FG,BG\n"
+    "                  the colours svg and html show for the client's defaults,\n"
+    "                  as IRC numbers or hex RRGGBB (1,0: black on white).\n"
+    "  --crop COLSxROWS+X+Y\n"
+    "                  --to mrc takes the part of the art COLS wide and ROWS\n"
+    "                  high from column X and row Y (counted from 0).\n"
+    "  --scale N       --to png draws each pixel of the font as N x N pixels\n"
+    "                  (1..8, 1 by default).\n"
+    "  --font FILE     --to png draws with this font, a .psf, .psf.gz or\n"
+    "                  .hex bitmap font, in place of the packaged one.\n"
+    "  --dos-aspect    --to png draws every row 1.35 times as tall, as a VGA's\n"
+    "                  720 x 400 text screen shows on a 4:3 monitor.\n"
+    "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
+    "                  only once the whole result is ready, keeping its mode\n"
+    "                  (no partial file is left on a failure); a link is\n"
+    "                  followed; a FIFO or device is written in place.\n"
+    "  --help          show this help.\n"
+    "  --version       show the version.\n"
+    "\n"
+    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
+    "every target, what the channel sees: the IRC colours of its export (the\n"
+    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
+    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
+    "never writes, as brown.\n"
+    "\n"
+    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
+    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
+    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
+    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
+    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
+    "html show the VGA's colours, light grey on black by default. Blink\n"
+    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
+    "written, 2 bad usage.\n";
+
+enum class Kind { Mrc, Txt, Cp437, Irc, Ans };
+
+struct TargetRow;
+
+struct Options {
+  const TargetRow* target = nullptr;  // the default target when not given
+  std::optional<Kind> from;
+  std::size_t lineBudget = DefaultLineBudget;
+  std::optional<Encoding> encoding;
+  AnsiColours ansiColours = AnsiColours::True;
+  PictureColours defaults;
+  bool defaultsGiven = false;
+  std::optional<Crop> crop;
+  int scale = 1;
+  bool scaleGiven = false;
+  bool dosAspect = false;
+  std::optional<std::string> fontFile;
+  // What the art is, for the picture's font and width.
+  PackagedFont pictureFont = PackagedFont::Unifont;
+  int pictureColumns = 0;
+  std::optional<std::string> output;
+  std::optional<std::string> input;
+  bool help = false;
+  bool version = false;
+};
+
+using RowDone = std::function<void(std::size_t, const IrcRowSize&)>;
+
+// What a target's writer is made of: the options, where its output goes,
+// the picture's title and the warnings' way out.
+struct WriterRequest {
+  const Options& options;
+  std::string& out;
+  const std::string& title;
+  const Warn& warn;
+  const RowDone& rowDone;
+  // Takes out away to standard output, where the target writes it there
+  // from inside its last row.
+  const std::function<void()>& drain;
+};
+
+PngLook pngLookOf(const Options& o) {
+  PngLook look;
+  look.defaults = o.defaults;
+  look.scale = o.scale;
+  look.dosAspect = o.dosAspect;
+  look.columns = o.pictureColumns;
+  look.font = o.pictureFont;
+  look.fontFile = o.fontFile.value_or("");
+  return look;
+}
+
+// A target of --to: one row each; a new target is a row here and a writer
+// in convert/write.
+struct TargetRow {
+  std::string_view name;
+  // The extensions of the files that hold it.
+  std::array<std::string_view, 3> extensions;
+  std::unique_ptr<CellSink> (*make)(const WriterRequest&);
+  // Whether standard output may take its rows as they come; a picture
+  // whose size stands at its top waits for its last row.
+  bool streams;
+  // How the PC colours of ANSI art reach it.
+  PcColours ansiArtColours;
+  // Whether --crop goes with it.
+  bool crops;
+  // Whether --scale, --font and --dos-aspect go with it.
+  bool bitmap;
+  // Its lines of --help, after "--to NAME".
+  const char* help;
+};
+
+constexpr TargetRow Targets[] = {
+    {"irc", {".txt", ".irc"},
+     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone); },
+     true, PcColours::Irc, false, false,
+     "IRC codes with UTF-8 glyphs (the default): what every\n"
+     "                  cell shows, default colours and attributes included, in\n"
+     "                  the fewest bytes of codes (a colour no cell shows may\n"
+     "                  change), CR LF line ends, rows not padded; a row ending\n"
+     "                  in blanks ends with Ctrl+O, so servers that strip\n"
+     "                  trailing blanks keep them, and an empty row is a lone\n"
+     "                  Ctrl+O. Warns on standard error about each line longer\n"
+     "                  than the line budget.\n"},
+    {"ansi", {},
+     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours); },
+     true, PcColours::Vga, false, false,
+     "SGR colours and attributes with UTF-8 glyphs for a\n"
+     "                  terminal (cat shows the art); default colours are the\n"
+     "                  terminal's own (SGR 39 and 49).\n"},
+    {"svg", {".svg"},
+     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults); },
+     false, PcColours::Vga, false, false,
+     "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
+     "                  frame lines drawn as shapes, underline and strike-through\n"
+     "                  as lines.\n"},
+    {"html", {".html", ".htm"},
+     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     true, PcColours::Vga, false, false,
+     "a web page with the art on the same cell grid.\n"},
+    {"mrc", {".mrc"},
+     [](const WriterRequest& r) { return mrcWriter(r.out, r.options.crop, r.warn); },
+     true, PcColours::Keep, true, false,
+     "an art file the editor loads with @: the nearest of its\n"
+     "                  16 colours, code page 437, at most 70 x 15 cells; one\n"
+     "                  warning for each kind of thing it cannot keep.\n"},
+    {"png", {".png"},
+     [](const WriterRequest& r) { return pngWriter(r.out, r.title, pngLookOf(r.options), r.drain); },
+     false, PcColours::Vga, false, true,
+     "a picture to post where art is shown as an image: each\n"
+     "                  cell drawn with a bitmap font read at run time, code page\n"
+     "                  437 art (art files, exports, --from txt, --encoding\n"
+     "                  cp437) and ANSI art with the VGA font of the console\n"
+     "                  (8 x 16, /usr/share/consolefonts/default8x16.psf.gz of\n"
+     "                  the Debian package console-data; 8 x 8 for ANSI art in\n"
+     "                  SAUCE font IBM VGA50, cp865-8x8 and cp850-8x8 there),\n"
+     "                  other IRC text with GNU Unifont (8 x 16, wide glyphs two\n"
+     "                  cells, /usr/share/unifont/unifont.hex of the package\n"
+     "                  unifont). Bold is a pixel thicker, italics lean a pixel,\n"
+     "                  underline and strike-through are lines; ANSI art is 80\n"
+     "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
+     "                  file's name) is its Title text. At most 32768 pixels a\n"
+     "                  side; written through libpng a row at a time.\n"},
+};
+
+// The names of the targets that pass a test, as "a, b or c".
+template <class Test>
+std::string targetNames(Test test) {
+  std::vector<std::string_view> names;
+  for (const TargetRow& t : Targets) {
+    if (test(t)) names.push_back(t.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string helpText() {
+  std::string text = std::string("Usage: ") + Program + " [--to ";
+  for (const TargetRow& t : Targets) text += std::string(t.name) + (&t == std::end(Targets) - 1 ? "" : "|");
+  text += "] [--from mrc|txt|irc|ans]\n";
+  text += HelpUsage;
+  for (const TargetRow& t : Targets) {
+    const std::string head = "  --to " + std::string(t.name);
+    text += head + std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') + t.help;
+  }
+  return text + HelpAfterTargets;
+}
+
+struct UsageError {
+  std::string what;
+};
+
+std::optional<std::size_t> positiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+std::string lower(const std::string& s) { return lowerAscii(s); }
+
+// The options that take a value, each with what it makes of it.
+void setTarget(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  for (const TargetRow& t : Targets) {
+    if (v == t.name) {
+      o.target = &t;
+      return;
+    }
+  }
+  throw UsageError{"--to takes " + targetNames([](const TargetRow&) { return true; }) + ", not '" + value + "'"};
+}
+
+void setFrom(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "mrc") o.from = Kind::Mrc;
+  else if (v == "txt") o.from = Kind::Cp437;
+  else if (v == "irc") o.from = Kind::Irc;
+  else if (v == "ans") o.from = Kind::Ans;
+  else throw UsageError{"--from takes mrc, txt, irc or ans, not '" + value + "'"};
+}
+
+void setLineBudget(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + value + "'"};
+  o.lineBudget = *n;
+}
+
+void setEncoding(Options& o, std::string_view, const std::string& value) {
+  o.encoding = encodingNamed(value);
+  if (!o.encoding) throw UsageError{"--encoding takes utf-8, utf-16le, utf-16be, cp1252 or cp437, not '" + value + "'"};
+}
+
+void setAnsiColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "24" || v == "24bit" || v == "true") o.ansiColours = AnsiColours::True;
+  else if (v == "256") o.ansiColours = AnsiColours::Palette256;
+  else if (v == "16") o.ansiColours = AnsiColours::Basic16;
+  else throw UsageError{"--ansi-colours takes 24, 256 or 16, not '" + value + "'"};
+}
+
+void setDefaultColours(Options& o, std::string_view, const std::string& value) {
+  const auto comma = value.find(',');
+  const auto fore = comma == std::string::npos ? std::nullopt : colourNamed(value.substr(0, comma));
+  const auto back = comma == std::string::npos ? std::nullopt : colourNamed(value.substr(comma + 1));
+  if (!fore || !back) {
+    throw UsageError{"--default-colours takes FG,BG, each an IRC colour 0..98 or hex RRGGBB, not '" + value + "'"};
+  }
+  o.defaults = {*fore, *back};
+  o.defaultsGiven = true;
+}
+
+void setCrop(Options& o, std::string_view, const std::string& value) {
+  o.crop = cropNamed(value);
+  if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
+}
+
+void setScale(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n || *n > 8) throw UsageError{"--scale takes a whole number of pixels from 1 to 8, not '" + value + "'"};
+  o.scale = static_cast<int>(*n);
+  o.scaleGiven = true;
+}
+
+void setFont(Options& o, std::string_view name, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
+  o.fontFile = value;
+}
+
+void setOutput(Options& o, std::string_view name, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
+  o.output = value;
+}
+
+struct ValueOption {
+  std::string_view name;
+  void (*set)(Options&, std::string_view name, const std::string& value);
+};
+
+constexpr ValueOption ValueOptions[] = {
+    {"--to", setTarget},
+    {"--from", setFrom},
+    {"--line-budget", setLineBudget},
+    {"--encoding", setEncoding},
+    {"--ansi-colours", setAnsiColours},
+    {"--default-colours", setDefaultColours},
+    {"--crop", setCrop},
+    {"--scale", setScale},
+    {"--font", setFont},
+    {"-o", setOutput},
+    {"--output", setOutput},
+};
+
+const ValueOption* valueOptionNamed(std::string_view name) {
+  for (const ValueOption& v : ValueOptions) {
+    if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
+Options parseArguments(const std::vector<std::string>& args) {
+  Options o;
+  o.target = &Targets[0];
+  bool optionsEnd = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
+      if (o.input) throw UsageError{"more than one input given ('" + *o.input + "' and '" + a + "')"};
+      o.input = a;
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--dos-aspect") {
+      o.dosAspect = true;
+    } else {
+      // An option with a value, given as "--to svg" or "--to=svg".
+      std::string name = a;
+      std::optional<std::string> value;
+      if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name = a.substr(0, eq);
+        value = a.substr(eq + 1);
+      }
+      const ValueOption* option = valueOptionNamed(name);
+      if (!option) throw UsageError{"unknown option '" + a + "'"};
+      if (!value) {
+        if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
+        value = args[++i];
+      }
+      option->set(o, name, *value);
+    }
+  }
+  if (o.crop && !o.target->crops) {
+    throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
+  }
+  if ((o.scaleGiven || o.fontFile || o.dosAspect) && !o.target->bitmap) {
+    const char* option = o.scaleGiven ? "--scale" : o.fontFile ? "--font" : "--dos-aspect";
+    throw UsageError{std::string(option) + " goes with --to " + targetNames([](const TargetRow& t) { return t.bitmap; })};
+  }
+  return o;
+}
+
+Kind inputKind(const Options& o) {
+  if (o.from) return *o.from;
+  const std::string ext = lower(std::filesystem::path(*o.input).extension().string());
+  if (ext == ".mrc") return Kind::Mrc;
+  if (ext == ".ans" || ext == ".asc" || ext == ".diz") return Kind::Ans;
+  if (*o.input == "-") throw UsageError{"standard input needs --from mrc, txt, irc or ans"};
+  return Kind::Txt;
+}
+
+// The input, a block at a time: standard input or a file.
+class InputSource : public ByteSource {
+ public:
+  InputSource(const std::string& name, std::istream& in) : name_(name), in_(in) {
+    if (name != "-") {
+      fd_ = ::open(hostPathOfName(name, false).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) throw FileFailure{name + ": cannot open: " + std::strerror(errno)};
+    }
+  }
+  ~InputSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InputSource(const InputSource&) = delete;
+  InputSource& operator=(const InputSource&) = delete;
+
+  std::size_t read(char* to, std::size_t size) override {
+    if (fd_ < 0) {
+      in_.read(to, static_cast<std::streamsize>(size));
+      return static_cast<std::size_t>(in_.gcount());
+    }
+    for (;;) {
+      const ssize_t got = ::read(fd_, to, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw FileFailure{name_ + ": cannot read: " + std::strerror(errno)};
+    }
+  }
+
+ private:
+  std::string name_;
+  std::istream& in_;
+  int fd_ = -1;
+};
+
+// The first bytes of an input, read ahead, then the rest.
+class ReadAhead : public ByteSource {
+ public:
+  ReadAhead(ByteSource& in, std::size_t size) : in_(in) {
+    head_.resize(size);
+    std::size_t have = 0;
+    while (have < size) {
+      const std::size_t got = in_.read(head_.data() + have, size - have);
+      if (got == 0) break;
+      have += got;
+    }
+    head_.resize(have);
+    whole_ = have < size;
+  }
+  const std::string& head() const { return head_; }
+  bool whole() const { return whole_; }
+  std::size_t read(char* to, std::size_t size) override {
+    if (at_ < head_.size()) {
+      const std::size_t n = std::min(size, head_.size() - at_);
+      std::memcpy(to, head_.data() + at_, n);
+      at_ += n;
+      return n;
+    }
+    return in_.read(to, size);
+  }
+
+ private:
+  ByteSource& in_;
+  std::string head_;
+  std::size_t at_ = 0;
+  bool whole_ = false;
+};
+
+// An export of the editor is at most this long.
+constexpr std::size_t ExportBytes = 1 << 16;
+constexpr std::size_t ArtFileBytes = 1 << 24;
+
+std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
+                                    const RowDone& rowDone, const std::function<void()>& drain) {
+  return o.target->make(WriterRequest{o, out, title, warn, rowDone, drain});
+}
+
+// Standard output takes the result a part at a time as the rows come, so
+// memory holds about one row of it; a file is written whole, in one replace,
+// and a picture whose size stands at its top (svg) waits for its last row.
+class PartsToStandardOutput : public CellSink {
+ public:
+  PartsToStandardOutput(std::unique_ptr<CellSink> writer, std::string& result, std::ostream& out,
+                        std::ostream& err)
+      : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
+  void cells(std::span<const Cell> run) override { writer_->cells(run); }
+  void endRow() override {
+    writer_->endRow();
+    if (result_.size() >= PartBytes) {
+      writeOutput("-", result_, out_, err_);
+      result_.clear();
+    }
+  }
+  void finish() override { writer_->finish(); }
+
+ private:
+  static constexpr std::size_t PartBytes = 1 << 16;
+  std::unique_ptr<CellSink> writer_;
+  std::string& result_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+std::unique_ptr<CellSink> outputFor(const Options& o, const std::string& output, std::string& result,
+                                    std::ostream& out, std::ostream& err, std::unique_ptr<CellSink> writer) {
+  if (output != "-" || !o.target->streams) return writer;
+  return std::make_unique<PartsToStandardOutput>(std::move(writer), result, out, err);
+}
+
+std::string wholeInput(ByteSource& source) {
+  std::string bytes;
+  char block[65536];
+  while (const std::size_t got = source.read(block, sizeof block)) bytes.append(block, got);
+  return bytes;
+}
+
+// The files the command reads and writes, as the host names them: "-" for
+// standard input and output.
+struct FileNames {
+  std::string input;
+  std::string output;
+};
+
+FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
+
+std::string titleOf(const std::string& input) {
+  if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
+  return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
+}
+
+}  // namespace
+
+int runConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+  Options o;
+  Kind kind = Kind::Mrc;
+  try {
+    o = parseArguments(args);
+    if (o.help) {
+      out << helpText();
+      return 0;
+    }
+    if (o.version) {
+      out << Program << ' ' << IRCPAINT_VERSION << '\n';
+      return 0;
+    }
+    if (!o.input) throw UsageError{"no input given"};
+    kind = inputKind(o);
+  } catch (const UsageError& e) {
+    err << Program << ": " << e.what << " (see --help)\n";
+    return 2;
+  }
+
+  const FileNames names = fileNames(o);
+  const std::string& input = names.input;
+  const std::string shownName = input == "-" ? std::string("standard input") : input;
+  const Warn warn = [&](const std::string& what) {
+    err << Program << ": warning: " << shownName << ": " << what << '\n';
+  };
+  const std::size_t budget = o.lineBudget;
+  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) {
+    if (line.bytes <= budget) return;
+    err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
+        << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
+        << (line.bytes - budget == 1 ? " byte" : " bytes") << ": its last " << line.cellsPastBudget
+        << (line.cellsPastBudget == 1 ? " cell lies" : " cells lie") << " past it\n";
+  };
+  try {
+    std::string result;
+    // A target that writes its rows at the end (png) hands them on to
+    // standard output as it makes them.
+    std::function<void()> drain;
+    if (names.output == "-") {
+      drain = [&] {
+        writeOutput("-", result, out, err);
+        result.clear();
+      };
+    }
+    // Code page 437 art is drawn in the PC's own font.
+    if (kind == Kind::Mrc || kind == Kind::Cp437 || kind == Kind::Ans || o.encoding == Encoding::Cp437) {
+      o.pictureFont = PackagedFont::Vga8x16;
+    }
+    InputSource source(input, in);
+    if (kind == Kind::Ans) {
+      // The record at the end names the art; the cursor may go back up to
+      // any row, so the whole art is read before the first row is given.
+      const std::string bytes = wholeInput(source);
+      const AnsiArtInfo info = ansiArtInfo(bytes);
+      Options shown = o;
+      if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
+      // The screen the art was drawn on: its width, and the VGA's 50-line
+      // font of 8 x 8 where the record names it.
+      shown.pictureColumns = info.width;
+      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
+      const auto writer = writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain);
+      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
+      writeOutput(hostPathOfName(names.output, true), result, out, err);
+      return 0;
+    }
+    const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone, drain));
+    if (kind == Kind::Mrc) {
+      std::string bytes;
+      char block[65536];
+      // The editor reads no more than its art's items: a 70 x 15 art is some
+      // 36 KB, so what lies past 16 MiB is never read.
+      while (bytes.size() < ArtFileBytes) {
+        const std::size_t got = source.read(block, sizeof block);
+        if (got == 0) break;
+        bytes.append(block, got);
+      }
+      readArtFileCells(bytes, *writer);
+    } else {
+      const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
+      ReadAhead ahead(source, ExportBytes + 1);
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+        readIrcText(ahead, *writer, warn, encoding);
+      }
+    }
+    writeOutput(hostPathOfName(names.output, true), result, out, err);
+  } catch (const BadInput& e) {
+    err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
+    return 1;
+  } catch (const FileFailure& e) {
+    err << Program << ": " << e.what << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace ircpaint::convert

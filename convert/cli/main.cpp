@@ -1,0 +1,13 @@
+// ircpaint-convert: the companion converter for ircpaint's art files and
+// exports.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "convert/cli/convert.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return ircpaint::convert::runConverter(args, std::cin, std::cout, std::cerr);
+}

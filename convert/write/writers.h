@@ -1,0 +1,88 @@
+// The converter's writers, one for each target: each takes the model's
+// cells a row at a time and appends its output to a string
+// (convert/model/irc_art.h says how to add one).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/model/irc_art.h"
+#include "convert/write/bitmap_font.h"
+
+namespace ircpaint::convert {
+
+// The size of one row's IRC line, its line end left out: all its bytes,
+// and the bytes up to the end of each of its cells.
+struct IrcRowSize {
+  std::size_t bytes = 0;
+  std::size_t cells = 0;
+  // Cells whose bytes reach past the budget, when the row is over it.
+  std::size_t cellsPastBudget = 0;
+};
+
+// IRC text: for each row the fewest bytes of codes that show every cell,
+// one CR LF line per row, a row's trailing blanks kept through servers that
+// strip them. rowDone, when given, hears about every row.
+std::unique_ptr<CellSink> ircWriter(std::string& out, std::size_t lineBudget,
+                                    std::function<void(std::size_t row, const IrcRowSize&)> rowDone = {});
+
+enum class AnsiColours { True, Palette256, Basic16 };
+// SGR for a terminal: default colours as the terminal's own.
+std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours);
+
+// The colours a picture shows for the client's defaults.
+struct PictureColours {
+  Colour fore = Colour::irc(1);
+  Colour back = Colour::irc(0);
+};
+std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults);
+std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults);
+
+// A part of a larger art: COLSxROWS+X+Y, X and Y counted from 0.
+struct Crop {
+  int columns = 0, rows = 0, x = 0, y = 0;
+};
+std::optional<Crop> cropNamed(std::string_view text);
+
+// The editor's art file: nearest of its 16 colours, code page 437, at most
+// 70 x 15 cells (after the crop). Throws BadInput on a larger art.
+std::unique_ptr<CellSink> mrcWriter(std::string& out, std::optional<Crop> crop, const Warn& warn);
+
+// A PNG picture: every cell drawn with a bitmap font read from its package
+// at run time, written through libpng a row of pixels at a time. A side
+// may be at most MaxPictureSide pixels.
+constexpr long MaxPictureSide = 32768;
+
+struct PngLook {
+  PictureColours defaults;
+  int scale = 1;           // whole pixels per font pixel, 1..8
+  bool dosAspect = false;  // rows 1.35 times as tall, as a VGA's 720 x 400 text shows at 4:3
+  int columns = 0;         // the least width in cells (ANSI art's screen)
+  PackagedFont font = PackagedFont::Unifont;
+  std::string fontFile;    // a font of the user's in place of the packaged one
+};
+
+// Whether this build writes PNG (libpng was found when it was configured).
+bool pngAvailable();
+
+// The picture in the font the look names, read before the first cell, so
+// a missing font is reported before the art is read. Throws FileFailure
+// for a font that cannot be read, and in a build without libpng.
+std::unique_ptr<CellSink> pngWriter(std::string& out, std::string_view title, const PngLook& look,
+                                    std::function<void()> drain = {});
+
+// The picture in a font already read. It keeps the art's cells (12 bytes
+// each) and draws at the end, as wide as its widest row: a row of pixels
+// is made and handed to libpng at a time, so memory holds the cells and one
+// row of cells in pixels. `drain`, when given, is called whenever out has
+// grown by a part, to take it away. Throws FileFailure for a picture over
+// MaxPictureSide on a side as soon as the art grows past it, before a pixel
+// is drawn.
+std::unique_ptr<CellSink> pngWriterInFont(std::string& out, std::string_view title, BitmapFont font,
+                                          const PngLook& look, std::function<void()> drain = {});
+
+}  // namespace ircpaint::convert
