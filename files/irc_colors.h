@@ -1,6 +1,11 @@
 // The IRC colour code of each console colour 0..15, as the export writes it.
 // A table of its own so that the converter reads the same codes without the
-// editor's state.
+// editor's state. It is the program's own choice, not the nearest colour:
+// light grey and dark grey go to 14 and 15 the other way round, red to 4
+// and brown to 5, light red and light magenta both to 13. The converter's
+// ANSI art reader maps the same 16 colours by their look instead
+// (IrcOfPc in convert/read/read_ansi.cpp); the two differ on purpose, and
+// the editor's art files keep this one, as the channel saw them.
 #pragma once
 
 #include <array>
