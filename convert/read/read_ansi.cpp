@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
+#include "files/irc_colors.h"
 #include "convert/model/irc_art.h"
 #include "pc/cp437.h"
 #include "pc/palette.h"
@@ -25,14 +26,10 @@ constexpr std::size_t CommentLineSize = 64;
 constexpr char EndOfFile = 0x1A;
 constexpr char Escape = 0x1B;
 
-// The PC colours in IRC's numbers: the one table by which ANSI art's
-// colours become IRC colours (PC order: black, blue, green, cyan, red,
-// magenta, brown, light grey, dark grey, light blue, light green, light
-// cyan, light red, light magenta, yellow, white), each the IRC colour
-// nearest in look. Not the editor's export table (ircColorTable in
-// files/irc_colors.h), which is the program's own choice and differs on
-// purpose at red, brown, light grey, dark grey and light red.
-constexpr std::array<int, 16> IrcOfPc{1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
+// The PC colours in IRC's numbers, each the IRC colour nearest in look
+// (files/irc_colors.h, beside the export's own map, which differs on
+// purpose).
+constexpr const auto& IrcOfPc = ircOfPcTable;
 
 // The rows the reader holds: a cursor moved further down stops there, a
 // line feed past it refuses the file.
