@@ -63,6 +63,56 @@ TEST_F(ExportTest, CellBytesForEveryKindOfCell) {
   }
 }
 
+// --ice: each console colour as the IRC colour that looks like it. The
+// table is the test's own: the VGA colour beside the mIRC colour it is sent as.
+TEST_F(ExportTest, IceColoursWriteTheIrcColourThatLooksLikeEachColour) {
+  run.iceColours = true;
+  run.install();
+  FillIrcColorMap();
+  const int ircOf[16] = {
+      1,   // black 000000 -> black
+      2,   // blue 0000AA -> navy 00007F
+      3,   // green 00AA00 -> green 009300
+      10,  // cyan 00AAAA -> teal 009393
+      5,   // red AA0000 -> maroon 7F0000
+      6,   // magenta AA00AA -> purple 9C009C
+      7,   // brown AA5500 -> orange FC7F00
+      15,  // light grey AAAAAA -> light grey D2D2D2
+      14,  // dark grey 555555 -> grey 7F7F7F
+      12,  // light blue 5555FF -> blue 0000FC
+      9,   // light green 55FF55 -> light green 00FC00
+      11,  // light cyan 55FFFF -> cyan 00FFFF
+      4,   // light red FF5555 -> red FF0000
+      13,  // light magenta FF55FF -> pink FF00FF
+      8,   // yellow FFFF55 -> yellow FFFF00
+      0,   // white FFFFFF -> white
+  };
+  artWidth = 16;
+  artHeight = 2;
+  std::string want[2];
+  for (int c = 0; c < 16; ++c) {
+    canvas.fore(c + 1, 1) = static_cast<std::int16_t>(c);
+    canvas.back(c + 1, 1) = static_cast<std::int16_t>(15 - c);
+    canvas.chr(c + 1, 1) = 'A';
+    want[0] += "\x03" + std::to_string(ircOf[c]) + "," + std::to_string(ircOf[15 - c]) + "A\x0F";
+    // A loaded blinking fore exports as its colour; a digit after a
+    // one-digit background still gets its zero.
+    canvas.fore(c + 1, 2) = static_cast<std::int16_t>(c + 16);
+    canvas.back(c + 1, 2) = static_cast<std::int16_t>(c);
+    canvas.chr(c + 1, 2) = '5';
+    const std::string back = std::to_string(ircOf[c]);
+    want[1] += "\x03" + std::to_string(ircOf[c]) + "," + (back.size() == 1 ? "0" + back : back) + "5\x0F";
+  }
+  EXPECT_EQ(exported(run), want[0] + "\r\n" + want[1] + "\r\n");
+
+  // Without the option the export is the program's own map again.
+  run.iceColours = false;
+  run.install();
+  FillIrcColorMap();
+  twoCellArt();
+  EXPECT_EQ(exported(run), "\x03" "1,0 \x0F\x03" "4,2A\x0F\r\n");
+}
+
 TEST_F(ExportTest, TheLargestArtIsFifteenLongLines) {
   paintArt(MaxArtWidth, MaxArtHeight);
   const std::string bytes = exported(run);
