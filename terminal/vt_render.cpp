@@ -34,9 +34,11 @@ void appendCounted(int count, char final, std::string& out) {
 int countedLength(int count) { return count > 1 ? 3 + digitCount(count) : 3; }
 
 // Row 25 lies outside the scroll region and holds only the function-key
-// line, so a terminal of 24 rows (the usual default) shows all the rest;
-// row 25 then stays off the terminal.
-constexpr int SmallestRows = ScreenRows - 1;
+// line, and the editor screen uses rows 1..23 only, so a terminal of 23
+// rows (tmux's pane of 24 with its status line) is enough: rows below it
+// stay off the terminal while the program runs and are written out at its
+// end.
+constexpr int SmallestRows = ScreenRows - 2;
 constexpr int SmallestColumns = ScreenColumns;
 
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
@@ -44,7 +46,7 @@ bool startsWith(std::string_view text, std::string_view start) { return text.sub
 // Codes that show as a plain blank, which an erase leaves too.
 bool isBlank(const Cell& cell) { return (cell.ch == 32 || cell.ch == 0 || cell.ch == 255) && !cell.blink; }
 
-pc::SgrColours coloursOf(const Cell& cell) { return pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink}; }
+pc::SgrColours coloursOf(const Cell& cell) { return pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}; }
 
 }  // namespace
 
@@ -679,13 +681,13 @@ void VtRenderer::Drawing::render(const Frame& frame, std::string& out) {
   std::array<int, 256> blanks{};
   for (const auto& row : *frame.cells) {
     for (const Cell& c : row) {
-      if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 8 + (c.back & 7))];
+      if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 16 + (c.back & 15))];
     }
   }
   const auto most = static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
-  const Cell common{32, static_cast<std::uint8_t>(most / 8), static_cast<std::uint8_t>(most % 8), false};
+  const Cell common{32, static_cast<std::uint8_t>(most / 16), static_cast<std::uint8_t>(most % 16), false};
   const Cell cleared{32, static_cast<std::uint8_t>(frame.clearedTo.fore & 15),
-                     static_cast<std::uint8_t>(frame.clearedTo.back & 7), frame.clearedTo.blink};
+                     static_cast<std::uint8_t>(frame.clearedTo.back & 15), frame.clearedTo.blink};
   std::vector<const Cell*> choices{&common, nullptr};
   if (frame.cleared && !(common == cleared)) choices.insert(choices.begin(), &cleared);
   std::string best;

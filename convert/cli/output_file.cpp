@@ -1,5 +1,5 @@
 // Writing the result without harming what the output name already is.
-#include "convert/output_file.h"
+#include "convert/cli/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
 #include "files/irc_colors.h"
 
 namespace ircpaint::convert {
 
 // 0xRRGGBB of the IRC colour 0..98, as mIRC documents its palette.
 std::uint32_t ircRgb(int irc);
+
+// 0xRRGGBB of a colour; the default given for Colour::byDefault().
+std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb);
 
 // The editor's IRC map, as a new art fills it.
 inline const std::int16_t* ircMap() { return ircColorTable.data(); }
@@ -30,6 +33,10 @@ int editorColourOf(Colour c, int own, bool& exact);
 
 // 0xRRGGBB of a PC colour 0..15 as the VGA shows it.
 std::uint32_t vgaRgb(int colour);
+
+// The PC colour 0..15 whose VGA colour is nearest to rgb; the lower number
+// on a tie.
+int nearestVgaColour(std::uint32_t rgb);
 
 // The levels of each channel in xterm's 6 x 6 x 6 colour cube, colours
 // 16..231; the greys 232..255 are 8 + 10 k.
