@@ -83,8 +83,9 @@ std::string_view failureWords(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return " is full";
+    case EFBIG:
+      return ": the file size limit (ulimit -f) is reached";
     case EROFS:
       return " is on a read-only disk";
     case EEXIST:
