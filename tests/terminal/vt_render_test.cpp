@@ -186,7 +186,8 @@ TEST(VtRenderer, ColoursOnTheWireAreExact) {
       {{'x', 4, 1, false}, "\x1b[0;31;44m"},   {{'x', 6, 3, false}, "\x1b[0;33;46m"},
       {{'x', 8, 4, false}, "\x1b[0;90;41m"},   {{'x', 9, 5, false}, "\x1b[0;94;45m"},
       {{'x', 12, 6, false}, "\x1b[0;91;43m"},  {{'x', 15, 7, true}, "\x1b[0;97;47;5m"},
-      {{'x', 4, 15, false}, "\x1b[0;31;47m"},  // background 8..15 shows as minus 8
+      // A bright background, which the console gives only under iCE colours.
+      {{'x', 4, 15, false}, "\x1b[0;31;107m"},  {{'x', 7, 8, false}, "\x1b[0;37;100m"},
   };
   for (const Case& c : cases) {
     VtRenderer r;
