@@ -64,6 +64,14 @@ std::array<std::int16_t, 16> editorColoursOfIrc() {
   return colour;
 }
 
+int nearestIrc(std::uint32_t rgb) {
+  int best = 0;
+  for (int irc = 1; irc < 99; ++irc) {
+    if (rgbDistance(IrcPalette[irc], rgb) < rgbDistance(IrcPalette[best], rgb)) best = irc;
+  }
+  return best;
+}
+
 int nearestEditorColour(std::uint32_t rgb) {
   static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
   int best = 0;

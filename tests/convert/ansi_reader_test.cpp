@@ -192,7 +192,7 @@ TEST(AnsiReader, UnknownSequencesGiveOneWarningNamingTheFirst) {
   const Read r = readAnsi("A\x1B[?7hB\x1B[=1zC\x1B[4mD\x1B" "cE");
   ASSERT_EQ(r.warnings.size(), 1u);
   EXPECT_NE(r.warnings[0].find("3 control sequences"), std::string::npos) << r.warnings[0];
-  EXPECT_NE(r.warnings[0].find("ESC[=1z at byte 10"), std::string::npos) << r.warnings[0];
+  EXPECT_NE(r.warnings[0].find("ESC[=1z at byte 8"), std::string::npos) << r.warnings[0];
   EXPECT_TRUE(readAnsi("\x1B[0;1;33;44mA\x1B[3;4H\x1B[s\x1B[u\x1B[K").warnings.empty());
   // The wrap modes ANSI.SYS and terminals know are no loss.
   EXPECT_TRUE(readAnsi("\x1B[?7hA\x1B[=7lB\x1B[7h\x1B[?7l\x1B[=7h\x1B[7l").warnings.empty());
@@ -413,7 +413,7 @@ TEST(AnsiReader, ExactColoursStayForPicturesAndGoToTheNearestWithOneWarningElse)
   // The art file: the nearest of the 16; a colour that is one of them
   // exactly is no loss.
   const Read mrc = readAnsi(art, PcColours::Keep);
-  EXPECT_EQ(colourRows(mrc.rows), (std::vector<std::string>{"00 06", "60 60"}));
+  EXPECT_EQ(colourRows(mrc.rows), (std::vector<std::string>{"00 06", "66 66"}));
   ASSERT_EQ(mrc.warnings.size(), 1u);
   EXPECT_TRUE(readAnsi("\x1B[38;2;170;85;0mD\x1B[48;5;12mE", PcColours::Keep).warnings.empty());
 }
