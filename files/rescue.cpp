@@ -227,8 +227,11 @@ void takeArtSnapshot() {
 
 std::optional<std::string> rescueArt() {
   notice.clear();
-  // Kept once: a fault after this has nothing more to keep.
-  terminal::signals::setFaultRescue(nullptr);
+  // A fault until the art has its name still keeps it from the handler;
+  // after that it has nothing more to keep.
+  struct Disarm {
+    ~Disarm() { terminal::signals::setFaultRescue(nullptr); }
+  } disarm;
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
   const std::string bytes = artFileText(canvas, artWidth, artHeight);
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
@@ -250,5 +253,20 @@ std::optional<std::string> rescueArt() {
 }
 
 std::string rescueNotice() { return notice; }
+
+std::string keepRescuesOfEarlierRuns(const std::filesystem::path& artFolder, const std::filesystem::path& fallback) {
+  std::string said;
+  for (const auto& folder : {artFolder, fallback}) {
+    if (folder.empty()) continue;
+    for (const std::string& name : hostfs::keepLeftRescues(folder, rescueNames.list, RescueNames)) {
+      said += "Unsaved art of an earlier run kept in ";
+      if (folder == artFolder) said += artDirectory + name + " (";
+      said += (folder / name).string();
+      if (folder == artFolder) said += ")";
+      said += "\n";
+    }
+  }
+  return said;
+}
 
 }  // namespace ircpaint

@@ -1,5 +1,7 @@
 #include "pc/palette.h"
 
+#include "base/digits.h"
+
 namespace ircpaint::pc {
 
 namespace {
@@ -7,14 +9,13 @@ namespace {
 struct HexTable {
   char text[16][8];
   constexpr HexTable() : text{} {
-    constexpr char digits[] = "0123456789ABCDEF";
     for (int c = 0; c < 16; ++c) {
       const Rgb& rgb = VgaPalette[static_cast<std::size_t>(c)];
       const std::uint8_t parts[3] = {rgb.r, rgb.g, rgb.b};
       text[c][0] = '#';
       for (int i = 0; i < 3; ++i) {
-        text[c][1 + 2 * i] = digits[parts[i] >> 4];
-        text[c][2 + 2 * i] = digits[parts[i] & 15];
+        text[c][1 + 2 * i] = hexDigit(parts[i] >> 4);
+        text[c][2 + 2 * i] = hexDigit(parts[i]);
       }
       text[c][7] = '\0';
     }

@@ -15,7 +15,7 @@ constexpr int ScreenColumns = 80;
 struct Cell {
   std::uint8_t ch = 32;    // code-page-437 code
   std::uint8_t fore = 7;   // 0..15
-  std::uint8_t back = 0;   // 0..7
+  std::uint8_t back = 0;   // 0..7; 0..15 with iCE colours
   bool blink = false;
   friend bool operator==(const Cell&, const Cell&) = default;
 };

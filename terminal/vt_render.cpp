@@ -22,9 +22,11 @@ int digitCount(int n) {
 }
 
 // Row 25 lies outside the scroll region and holds only the function-key
-// line, so a terminal of 24 rows (the usual default) shows all the rest;
-// row 25 then stays off the terminal.
-constexpr int SmallestRows = ScreenRows - 1;
+// line, and the editor screen uses rows 1..23 only, so a terminal of 23
+// rows (tmux's pane of 24 with its status line) is enough: rows below it
+// stay off the terminal while the program runs and are written out at its
+// end.
+constexpr int SmallestRows = ScreenRows - 2;
 constexpr int SmallestColumns = ScreenColumns;
 
 }  // namespace
@@ -135,7 +137,7 @@ VtRenderer::Place VtRenderer::place() const {
 
 VtRenderer::Place VtRenderer::placeAfter(int row, int column) const {
   const Cell& cell = (*currentCells_)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-  return Place{true, column + 1 < columns_, row, column + 1, true, pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink}};
+  return Place{true, column + 1 < columns_, row, column + 1, true, pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}};
 }
 
 int VtRenderer::rewriteLength(const Place& at, int row, int from, int to) const {
@@ -144,7 +146,7 @@ int VtRenderer::rewriteLength(const Place& at, int row, int from, int to) const 
   int length = 0;
   for (int c = from; c < to; ++c) {
     const Cell& cell = cells[static_cast<std::size_t>(c)];
-    if (pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink} != at.colours) return -1;
+    if (pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink} != at.colours) return -1;
     if (options_.charset) {
       const ShownGlyph& glyph = options_.charset->glyph(cell.ch);
       if ((glyph.lineDrawing ? CharacterSet::LineDrawing : CharacterSet::Text) != characterSet_) return -1;
@@ -243,7 +245,7 @@ void VtRenderer::moveTo(int row, int column, std::string& out) {
 }
 
 void VtRenderer::setAttributes(const Cell& cell, std::string& out) {
-  const pc::SgrColours to{cell.fore & 15, cell.back & 7, cell.blink};
+  const pc::SgrColours to{cell.fore & 15, cell.back & 15, cell.blink};
   pc::appendColourChange(out, attributesKnown_ ? &colours_ : nullptr, to, options_.trueColor);
   attributesKnown_ = true;
   colours_ = to;
@@ -320,7 +322,7 @@ bool VtRenderer::cheapestOrder(const Frame& frame, Order& order) const {
     const Cell& cell = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
     scratch.clear();
     pc::appendColourChange(scratch, from.coloursKnown ? &from.colours : nullptr,
-                           pc::SgrColours{cell.fore & 15, cell.back & 7, cell.blink}, options_.trueColor);
+                           pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}, options_.trueColor);
     return moveLength(from, to.row, to.from) + static_cast<int>(scratch.size());
   };
   std::array<std::array<int, MaxOrdered>, MaxOrdered> step{};
@@ -411,13 +413,13 @@ void VtRenderer::render(const Frame& frame, std::string& out) {
   std::array<int, 256> blanks{};
   for (const auto& row : *frame.cells) {
     for (const Cell& c : row) {
-      if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 8 + (c.back & 7))];
+      if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 16 + (c.back & 15))];
     }
   }
   const auto most = static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
-  const Cell common{32, static_cast<std::uint8_t>(most / 8), static_cast<std::uint8_t>(most % 8), false};
+  const Cell common{32, static_cast<std::uint8_t>(most / 16), static_cast<std::uint8_t>(most % 16), false};
   const Cell cleared{32, static_cast<std::uint8_t>(frame.clearedTo.fore & 15),
-                     static_cast<std::uint8_t>(frame.clearedTo.back & 7), frame.clearedTo.blink};
+                     static_cast<std::uint8_t>(frame.clearedTo.back & 15), frame.clearedTo.blink};
   const Cell* choices[] = {&cleared, &common, nullptr};
   std::string best;
   std::string trial;

@@ -117,7 +117,7 @@ class VtTerminal final : public Terminal {
 
   ~VtTerminal() override {
     if (!finished_) {
-      if (state_ == State::Running && !signals::hangupCame()) {
+      if (state_ == State::Running) {
         out_.clear();
         handBack(lastRow_, lastColumn_);
       }
@@ -189,14 +189,10 @@ class VtTerminal final : public Terminal {
     if (finished_) return;
     finished_ = true;
     if (!gone_ && state_ == State::Running) {
-      if (signals::hangupCame()) {
-        state_ = State::Dead;
-      } else {
-        resizeStep();
-        out_.clear();
-        renderer_.render(frame, out_);
-        handBack(frame.cursorRow, frame.cursorColumn);
-      }
+      resizeStep();
+      out_.clear();
+      renderer_.render(frame, out_);
+      handBack(frame.cursorRow, frame.cursorColumn);
     }
     signals::uninstall();
   }
@@ -261,8 +257,10 @@ class VtTerminal final : public Terminal {
   }
 
   void checkSignals(bool repaintNow) {
-    if (signals::hangupCame()) goneDead();
-    if (signals::terminateCame()) {
+    // A hang-up signal may come while the terminal still answers (sent from
+    // another shell): it is handed back then, as for SIGTERM; a terminal
+    // that is really gone refuses the write and is left alone.
+    if (signals::hangupCame() || signals::terminateCame()) {
       out_.clear();
       const bool written = handBack(lastRow_, lastColumn_);
       gone_ = true;

@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/digits.h"
 #include "canvas/canvas.h"
 
 namespace ircpaint::convert {
@@ -79,6 +80,10 @@ enum Attribute : std::uint8_t {
   Reverse = 32,
 };
 constexpr int AttributeCount = 6;
+
+// The IRC code that turns each attribute on and off, in the order of the
+// bits above: Ctrl+B, Ctrl+], Ctrl+_, Ctrl+^, Ctrl+Q, Ctrl+V.
+constexpr char AttributeToggles[AttributeCount] = {'\x02', '\x1D', '\x1F', '\x1E', '\x11', '\x16'};
 
 struct Cell {
   char32_t glyph = U' ';
@@ -170,9 +175,6 @@ class BadInput : public std::runtime_error {
 
 // An IRC colour number 0..98 or six hex digits (with or without '#').
 std::optional<Colour> colourNamed(std::string_view text);
-
-// The value of a hex digit, or -1.
-int hexDigitValue(char32_t c);
 
 // A name with A..Z as a..z, for names given in any case.
 std::string lowerAscii(std::string_view s);

@@ -11,10 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/digits.h"
 #include "base/utf8.h"
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
 #include "convert/model/irc_art.h"
+#include "files/irc_colors.h"
 #include "pc/cp437.h"
 #include "pc/palette.h"
 
@@ -27,11 +29,10 @@ constexpr std::size_t CommentLineSize = 64;
 constexpr char EndOfFile = 0x1A;
 constexpr char Escape = 0x1B;
 
-// The PC colours in IRC's numbers: the one table by which ANSI art's
-// colours become IRC colours (PC order: black, blue, green, cyan, red,
-// magenta, brown, light grey, dark grey, light blue, light green, light
-// cyan, light red, light magenta, yellow, white).
-constexpr std::array<int, 16> IrcOfPc{1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
+// The PC colours in IRC's numbers, each the IRC colour nearest in look
+// (files/irc_colors.h, beside the export's own map, which differs on
+// purpose).
+constexpr const auto& IrcOfPc = ircOfPcTable;
 
 // The rows the reader holds: a glyph drawn further down refuses the file.
 constexpr long MaxRows = 100000;
@@ -55,15 +56,6 @@ std::string sauceText(std::string_view field) {
   std::string text;
   for (std::size_t i = 0; i < end; ++i) text += encodeUtf8(pc::cp437ToUnicode(static_cast<std::uint8_t>(field[i])));
   return text;
-}
-
-// The VGA colour nearest to an RGB value; the lower number on a tie.
-int nearestVga(std::uint32_t rgb) {
-  int best = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (rgbDistance(vgaRgb(i), rgb) < rgbDistance(vgaRgb(best), rgb)) best = i;
-  }
-  return best;
 }
 
 // A PC colour 0..15 from an ANSI colour 0..7 and its brightness.
@@ -178,7 +170,7 @@ class AnsiScreen {
       if (colours == PcColours::Vga) {
         exact.push_back(Colour::hex(rgb));
       } else if (colours == PcColours::Keep) {
-        const int n = nearestVga(rgb);
+        const int n = nearestVgaColour(rgb);
         exactReduced = exactReduced || vgaRgb(n) != rgb;
         exact.push_back(Colour::pc(n));
       } else {
@@ -480,7 +472,7 @@ class AnsiScreen {
     if (const auto found = exactIndex_.find(c.rgb); found != exactIndex_.end()) return found->second;
     if (exactColours_.size() == HeldCell::ExactColours) {
       tableFull_ = true;
-      return static_cast<std::uint32_t>(nearestVga(c.rgb));
+      return static_cast<std::uint32_t>(nearestVgaColour(c.rgb));
     }
     const auto v = static_cast<std::uint32_t>(HeldCell::FirstExact + exactColours_.size());
     exactColours_.push_back(c.rgb);
@@ -548,8 +540,7 @@ class AnsiScreen {
   }
 
   static std::string hex(unsigned b) {
-    const char* digits = "0123456789ABCDEF";
-    return {digits[b >> 4 & 15], digits[b & 15]};
+    return std::string(hexDigitsOf(b, 2).view());
   }
 
   const int width_;

@@ -296,12 +296,10 @@ class RowEncoder {
     out_ += static_cast<char>('0' + n % 10);
   }
   void appendHex(Colour c) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (int shift = 20; shift >= 0; shift -= 4) out_ += hex[(c.rgb() >> shift) & 15];
+    out_ += hexDigitsOf(c.rgb(), 6).view();
   }
 
   void write() {
-    static constexpr char ToggleCodes[AttributeCount] = {'\x02', '\x1D', '\x1F', '\x1E', '\x11', '\x16'};
     std::uint8_t attributes = attributes_;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
       const Node& node = *path_[i];
@@ -347,7 +345,7 @@ class RowEncoder {
         case Code::Break: out_ += "\x02\x02"; break;
       }
       for (int a = 0; a < AttributeCount; ++a) {
-        if (((attributes ^ need.attributes) >> a) & 1) out_ += ToggleCodes[a];
+        if (((attributes ^ need.attributes) >> a) & 1) out_ += AttributeToggles[a];
       }
       attributes = need.attributes;
       const char32_t g = cells_[i].glyph;
