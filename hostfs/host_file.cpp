@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "base/digits.h"
@@ -599,7 +600,12 @@ int hostCommitReplace(PendingReplace& pending) {
   if (pending.linkedFd >= 0) {
     // The journal goes with the private file; the lock with the target's
     // descriptor.
-    const int e = commitLinked(pending);
+    int e = ENOMEM;
+    try {
+      e = commitLinked(pending);
+    } catch (const std::bad_alloc&) {
+      // No room for the copies: the target is as it was.
+    }
     hostAbandonReplace(pending);
     return e;
   }

@@ -29,19 +29,6 @@ namespace {
 
 bool terminalOpen = false;
 
-// Terminals known to erase in the current background colour; GNU screen
-// (TERM=screen*) and the old hardware terminals do not.
-bool eraseFillsColour() {
-  const char* term = std::getenv("TERM");
-  if (!term) return false;
-  const std::string_view t = term;
-  for (std::string_view kind : {"xterm", "linux", "tmux", "rxvt", "vte", "alacritty", "kitty", "foot",
-                                "st-", "konsole", "gnome", "wezterm", "putty", "iterm"}) {
-    if (t.substr(0, kind.size()) == kind) return true;
-  }
-  return false;
-}
-
 void readSize(int fd, int& rows, int& columns) {
   winsize ws{};
   if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -390,10 +377,9 @@ std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
     return nullptr;
   }
 
-  VtOptions options;
+  const char* term = std::getenv("TERM");
+  VtOptions options = termOptions(term ? term : "");
   options.trueColor = environmentSays("COLORTERM", {"truecolor", "24bit"});
-  options.linuxConsole = environmentSays("TERM", {"linux"});
-  options.eraseFillsColour = eraseFillsColour();
   options.charset = localeCharset();
   int rows = 0;
   int columns = 0;

@@ -115,19 +115,6 @@ class CellSink {
   virtual void finish() = 0;
 };
 
-// The cells of a whole art, kept: for a writer that needs them all, and for
-// tests.
-class CellGrid : public CellSink {
- public:
-  std::vector<std::vector<Cell>> rows;
-  void cells(std::span<const Cell> run) override { current_.insert(current_.end(), run.begin(), run.end()); }
-  void endRow() override { rows.push_back(std::move(current_)), current_.clear(); }
-  void finish() override {}
-
- private:
-  std::vector<Cell> current_;
-};
-
 // A reader's or writer's account of something it could not keep or had to
 // guess; given once per kind of loss.
 using Warn = std::function<void(const std::string&)>;
@@ -140,15 +127,6 @@ class ByteSource {
   virtual std::size_t read(char* to, std::size_t size) = 0;
 };
 
-// Bytes already in memory.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(char* to, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
-};
 
 // One art in the editor's own cells: what its art file holds.
 struct Art {

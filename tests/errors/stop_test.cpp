@@ -7,6 +7,7 @@
 #include "screen/console.h"
 #include "stop/stop.h"
 #include "support/program_run.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {
