@@ -23,6 +23,7 @@
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
 #include "convert/write/writers.h"
+#include "files/item_format.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -445,7 +446,7 @@ class ReadAhead : public ByteSource {
 
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
-constexpr std::size_t ArtFileBytes = 1 << 24;
+constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const RowDone& rowDone) {
