@@ -454,6 +454,7 @@ AnsiArtInfo ansiArtInfo(std::string_view bytes) {
       if (const unsigned w = littleEndian16(record, 96); w > 0) info.width = static_cast<int>(w);
       info.lines = static_cast<int>(littleEndian16(record, 98));
       info.iceColours = fileType <= 2 && (byteAt(record, 105) & 1) != 0;
+      info.font = sauceText(record.substr(106, 22));
     }
     end -= SauceSize;
     const std::size_t commentLines = byteAt(record, 104);

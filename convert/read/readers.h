@@ -57,6 +57,7 @@ struct AnsiArtInfo {
   int width = 80;        // TInfo1 of character data, else 80
   int lines = 0;         // TInfo2 of character data; 0 when not given
   bool iceColours = false;  // ANSiFlags bit 0: blink is a bright background
+  std::string font;          // TInfoS of character data, as "IBM VGA50"; empty when not given
   std::size_t artBytes = 0;  // the art's bytes, before ^Z, comments and record
 };
 AnsiArtInfo ansiArtInfo(std::string_view bytes);
