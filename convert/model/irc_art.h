@@ -149,6 +149,13 @@ class BadInput : public std::runtime_error {
   std::string where_;
 };
 
+// A file that cannot be read or written (the input, the output, a font a
+// writer reads, a picture too large to write): its message is the whole
+// report.
+struct FileFailure {
+  std::string what;
+};
+
 // --- Colours and names -----------------------------------------------------
 
 // An IRC colour number 0..98 or six hex digits (with or without '#').

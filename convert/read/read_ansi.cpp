@@ -590,8 +590,7 @@ AnsiArtInfo ansiArtInfo(std::string_view bytes) {
       if (const unsigned w = littleEndian16(record, 96); w > 0) info.width = static_cast<int>(w), info.widthGiven = true;
       info.lines = static_cast<int>(littleEndian16(record, 98));
       info.iceColours = fileType <= 2 && (byteAt(record, 105) & 1) != 0;
-      const std::string_view font = record.substr(106, 22);
-      info.font = std::string(font.substr(0, std::min(font.size(), font.find('\0'))));
+      info.font = sauceText(record.substr(106, 22));
     }
     end -= SauceSize;
     const std::size_t commentLines = byteAt(record, 104);

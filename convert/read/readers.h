@@ -58,7 +58,7 @@ struct AnsiArtInfo {
   bool widthGiven = false;  // TInfo1 was given (not 0)
   int lines = 0;         // TInfo2 of character data; 0 when not given
   bool iceColours = false;  // ANSiFlags bit 0: blink is a bright background
-  std::string font;      // TInfoS of character data: "IBM VGA", "IBM VGA50"...
+  std::string font;          // TInfoS of character data, as "IBM VGA50"; empty when not given
   std::size_t artBytes = 0;  // the art's bytes, before ^Z, comments and record
   // The pixel height of a cell 8 pixels wide in the record's font: 8 for
   // "IBM VGA50", else 16.
