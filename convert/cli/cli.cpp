@@ -43,6 +43,7 @@ constexpr const char* HelpUsage =
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
     "                        [--dos-aspect] [-o OUT] INPUT\n"
+    "                        [--columns N] [--ice on|off] [--hex]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -80,6 +81,20 @@ constexpr const char* HelpAfterTargets =
     "                  the last column moves the cursor to the next line at\n"
     "                  once, as ANSI.SYS does; unknown sequences are skipped,\n"
     "                  with one warning.\n"
+    "                  Bold and iCE blink brighten only the PC's 16 colours;\n"
+    "                  256 and 24-bit colours (PabloDraw's ESC[1;R;G;Bt too)\n"
+    "                  stay exact in ansi, svg and html, and go to the nearest\n"
+    "                  of IRC's 99 or the editor's 16, with one warning. A tab\n"
+    "                  is the glyph where a drawing program saved the art (a\n"
+    "                  record with a width or a font) or between glyphs of a\n"
+    "                  row of blocks, else a move to the next multiple of 8; a\n"
+    "                  lone CR in a piece with a record is the glyph. svg and\n"
+    "                  html keep the art's whole width.\n"
+    "  --columns N     ANSI art N columns wide, whatever its record says.\n"
+    "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
+    "                  blinking (off), whatever its record says.\n"
+    "  --hex           --to irc keeps ANSI art's 256 and 24-bit colours as\n"
+    "                  Ctrl+D hex colours where no IRC colour is that one.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
@@ -137,6 +152,11 @@ struct Options {
   PictureColours defaults;
   bool defaultsGiven = false;
   std::optional<Crop> crop;
+  // ANSI art: the width and iCE colours over the record's, and 24-bit
+  // colours kept in IRC text.
+  std::optional<int> columns;
+  std::optional<bool> ice;
+  bool hex = false;
   int scale = 1;
   bool scaleGiven = false;
   bool dosAspect = false;
@@ -194,6 +214,9 @@ struct TargetRow {
   bool bitmap;
   // Its lines of --help, after "--to NAME".
   const char* help;
+  // Whether it shows ANSI art at the art's whole width (the record's, else
+  // 80), so a centred logo stays centred.
+  bool ansiArtFullWidth = false;
 };
 
 constexpr TargetRow Targets[] = {
@@ -219,11 +242,13 @@ constexpr TargetRow Targets[] = {
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
-     "                  as lines.\n"},
+     "                  as lines.\n",
+     true},
     {"html", {".html", ".htm"},
      [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
      true, PcColours::Vga, false, false,
-     "a web page with the art on the same cell grid.\n"},
+     "a web page with the art on the same cell grid.\n",
+     true},
     {"mrc", {".mrc"},
      [](const WriterRequest& r) { return mrcWriter(r.out, r.options.crop, r.warn); },
      true, PcColours::Keep, true, false,
@@ -349,6 +374,19 @@ void setCrop(Options& o, std::string_view, const std::string& value) {
   if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
 }
 
+void setColumns(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n || *n > 65535) throw UsageError{"--columns takes a number of columns from 1 to 65535, not '" + value + "'"};
+  o.columns = static_cast<int>(*n);
+}
+
+void setIce(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "on") o.ice = true;
+  else if (v == "off") o.ice = false;
+  else throw UsageError{"--ice takes on or off, not '" + value + "'"};
+}
+
 void setScale(Options& o, std::string_view, const std::string& value) {
   const auto n = positiveNumber(value);
   if (!n || *n > 8) throw UsageError{"--scale takes a whole number of pixels from 1 to 8, not '" + value + "'"};
@@ -379,6 +417,8 @@ constexpr ValueOption ValueOptions[] = {
     {"--ansi-colours", setAnsiColours},
     {"--default-colours", setDefaultColours},
     {"--crop", setCrop},
+    {"--columns", setColumns},
+    {"--ice", setIce},
     {"--scale", setScale},
     {"--font", setFont},
     {"-o", setOutput},
@@ -407,6 +447,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--hex") {
+      o.hex = true;
     } else if (a == "--dos-aspect") {
       o.dosAspect = true;
     } else {
@@ -529,6 +571,7 @@ class PartsToStandardOutput : public CellSink {
                         std::ostream& err)
       : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
   void cells(std::span<const Cell> run) override { writer_->cells(run); }
+  void repeat(const Cell& cell, std::size_t count) override { writer_->repeat(cell, count); }
   void endRow() override {
     writer_->endRow();
     if (result_.size() >= PartBytes) {
@@ -635,10 +678,17 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
       // The screen the art was drawn on: its width, and the VGA's 50-line
       // font of 8 x 8 where the record names it.
-      shown.pictureColumns = info.width;
+      shown.pictureColumns = o.columns.value_or(info.width);
       if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
-      const auto writer = writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain);
-      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
+      const auto writer = outputFor(o, names.output, result, out, err,
+                                    writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
+      AnsiReading how;
+      how.colours = o.target->ansiArtColours;
+      how.fullWidth = o.target->ansiArtFullWidth;
+      how.columns = o.columns;
+      how.ice = o.ice;
+      how.ircHex = o.hex;
+      readAnsiArt(bytes, *writer, warn, how);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }

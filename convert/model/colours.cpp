@@ -88,6 +88,8 @@ std::array<std::int16_t, 16> editorColoursOfIrc() {
   return colour;
 }
 
+int nearestIrc(std::uint32_t rgb) { return nearestIn(IrcPalette, rgb); }
+
 int nearestEditorColour(std::uint32_t rgb) {
   static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
   return fromIrc[static_cast<std::size_t>(nearestIn(std::span(IrcPalette).first(16), rgb))];

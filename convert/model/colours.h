@@ -24,6 +24,9 @@ inline const std::int16_t* ircMap() { return ircColorTable.data(); }
 // reads as brown 6, the nearest.
 std::array<std::int16_t, 16> editorColoursOfIrc();
 
+// The IRC colour 0..98 that shows nearest to rgb; the lower number on a tie.
+int nearestIrc(std::uint32_t rgb);
+
 // The editor colour 0..15 whose IRC colour shows nearest to rgb.
 int nearestEditorColour(std::uint32_t rgb);
 
