@@ -40,6 +40,7 @@ constexpr const char* HelpUsage =
     "                        [--encoding NAME] [--line-budget N]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [-o OUT] INPUT\n"
+    "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -91,6 +92,15 @@ constexpr const char* HelpAfterTargets =
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
+    "  --colours pc|export|screen\n"
+    "                  the colours an art file (.mrc) shows. pc (the default):\n"
+    "                  as painted, each by the PC-to-IRC table below, the VGA's\n"
+    "                  colours in ansi, svg and html (what ircpaint --ice\n"
+    "                  shows). export: the IRC codes the editor's # writes,\n"
+    "                  mIRC's colours of them in pictures. screen: as the\n"
+    "                  editor's screen shows them, backgrounds 8..15 as 0..7,\n"
+    "                  blink steady with a warning. Only --to mrc keeps blink.\n"
+    "                  An export (.txt) is IRC text: its codes stay.\n"
     "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
@@ -98,19 +108,18 @@ constexpr const char* HelpAfterTargets =
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
-    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
-    "every target, what the channel sees: the IRC colours of its export (the\n"
-    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
-    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
-    "never writes, as brown.\n"
-    "\n"
-    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
-    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
-    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
-    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
-    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
-    "html show the VGA's colours, light grey on black by default. Blink\n"
-    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
+    "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
+    "art over 70 x 15 needs --crop); --to irc maps them by one table, the\n"
+    "PC-to-IRC table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6,\n"
+    "brown 7, light grey 15, dark grey 14, light blue 12, light green 9,\n"
+    "light cyan 11, light red 4, light magenta 13, yellow 8, white 0); ansi,\n"
+    "svg and html show the VGA's colours, ANSI art's defaults light grey on\n"
+    "black. Blink without iCE colours shows steady outside an art file, with\n"
+    "a warning. An export keeps its IRC codes (the editor's map sends light\n"
+    "grey as 14, dark grey as 15, light red and light magenta both as 13);\n"
+    "--to mrc reads them back as the editor's colours, IRC text from\n"
+    "elsewhere by the PC-to-IRC table, other colours as the nearest.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
@@ -128,6 +137,7 @@ struct Options {
   PictureColours defaults;
   bool defaultsGiven = false;
   std::optional<Crop> crop;
+  ArtColours artColours = ArtColours::Pc;
   std::optional<std::string> output;
   std::optional<std::string> input;
   bool help = false;
@@ -156,8 +166,8 @@ struct TargetRow {
   // Whether standard output may take its rows as they come; a picture
   // whose size stands at its top waits for its last row.
   bool streams;
-  // How the PC colours of ANSI art reach it.
-  PcColours ansiArtColours;
+  // How PC colours (ANSI art's, an art file's) reach it.
+  PcColours pcColours;
   // Whether --crop goes with it.
   bool crops;
   // Its lines of --help, after "--to NAME".
@@ -300,6 +310,14 @@ void setCrop(Options& o, std::string_view, const std::string& value) {
   if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
 }
 
+void setArtColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "pc") o.artColours = ArtColours::Pc;
+  else if (v == "export") o.artColours = ArtColours::Export;
+  else if (v == "screen") o.artColours = ArtColours::Screen;
+  else throw UsageError{"--colours takes pc, export or screen, not '" + value + "'"};
+}
+
 void setOutput(Options& o, std::string_view name, const std::string& value) {
   if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
   o.output = value;
@@ -318,6 +336,7 @@ constexpr ValueOption ValueOptions[] = {
     {"--ansi-colours", setAnsiColours},
     {"--default-colours", setDefaultColours},
     {"--crop", setCrop},
+    {"--colours", setArtColours},
     {"-o", setOutput},
     {"--output", setOutput},
 };
@@ -551,7 +570,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       Options shown = o;
       if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
       const auto writer = writerFor(shown, result, ansiArtTitle(ansiArtInfo(bytes), titleOf(input)), warn, rowDone);
-      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
+      readAnsiArt(bytes, *writer, warn, o.target->pcColours);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }
@@ -566,11 +585,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         if (got == 0) break;
         bytes.append(block, got);
       }
-      readArtFileCells(bytes, *writer);
+      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
       ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
         readIrcText(ahead, *writer, warn, encoding);
       }
     }

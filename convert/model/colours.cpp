@@ -55,17 +55,22 @@ long rgbDistance(std::uint32_t a, std::uint32_t b) {
   return distance;
 }
 
-std::array<std::int16_t, 16> editorColoursOfIrc() {
+std::array<std::int16_t, 16> editorColoursOfExport() {
   std::array<std::int16_t, 16> colour;
   colour.fill(6);
   // The later of two colours that share a code wins: 13 for 13.
-  const std::int16_t* map = ircMap();
-  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(map[c] & 15)] = static_cast<std::int16_t>(c);
+  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(exportIrcOf(c) & 15)] = static_cast<std::int16_t>(c);
+  return colour;
+}
+
+std::array<std::int16_t, 16> pcColoursOfIrc() {
+  std::array<std::int16_t, 16> colour{};
+  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(ircOfPc(c) & 15)] = static_cast<std::int16_t>(c);
   return colour;
 }
 
 int nearestEditorColour(std::uint32_t rgb) {
-  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
+  static const std::array<std::int16_t, 16> fromIrc = pcColoursOfIrc();
   int best = 0;
   long bestDistance = -1;
   for (int irc = 0; irc < 16; ++irc) {
@@ -76,7 +81,7 @@ int nearestEditorColour(std::uint32_t rgb) {
 }
 
 int editorColourOf(Colour c, int own, bool& exact) {
-  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
+  static const std::array<std::int16_t, 16> fromIrc = pcColoursOfIrc();
   if (c.isDefault()) {
     exact = true;
     return own;
@@ -87,7 +92,7 @@ int editorColourOf(Colour c, int own, bool& exact) {
     return c.pcNumber();
   }
   if (c.isIrc() && c.ircNumber() < 16) {
-    exact = c.ircNumber() != 7;
+    exact = true;
     return fromIrc[static_cast<std::size_t>(c.ircNumber())];
   }
   exact = false;

@@ -25,12 +25,6 @@ constexpr std::size_t CommentLineSize = 64;
 constexpr char EndOfFile = 0x1A;
 constexpr char Escape = 0x1B;
 
-// The PC colours in IRC's numbers: the one table by which ANSI art's
-// colours become IRC colours (PC order: black, blue, green, cyan, red,
-// magenta, brown, light grey, dark grey, light blue, light green, light
-// cyan, light red, light magenta, yellow, white).
-constexpr std::array<int, 16> IrcOfPc{1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
-
 // The rows the reader holds: a cursor moved further down stops there, a
 // line feed past it refuses the file.
 constexpr int MaxRows = 100000;
@@ -143,7 +137,7 @@ class AnsiScreen {
         case PcColours::Keep:
           return Colour::pc(n);
         case PcColours::Irc:
-          return Colour::irc(IrcOfPc[static_cast<std::size_t>(n & 15)]);
+          return Colour::irc(ircOfPc(n));
         case PcColours::Vga:
           break;
       }

@@ -136,8 +136,10 @@ TEST_F(Command, HelpAndVersion) {
   const Converted help = runConvert({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: ircpaint-convert"), std::string::npos);
-  EXPECT_NE(help.out.find("(12)"), std::string::npos) << "says that 12 and 13 come out alike";
-  EXPECT_NE(help.out.find("what the channel sees"), std::string::npos);
+  EXPECT_NE(help.out.find("light red and light magenta both as 13"), std::string::npos)
+      << "says that the export sends 12 and 13 alike";
+  EXPECT_NE(help.out.find("--colours pc|export|screen"), std::string::npos);
+  EXPECT_NE(help.out.find("PC-to-IRC table (black 1,"), std::string::npos);
   const Converted version = runConvert({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
@@ -209,11 +211,16 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   run.drive.write("art.dat", art);
   const std::string want = runConvert({file("art.mrc")}).out;
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(runConvert({file("art.txt")}).out, want);
   EXPECT_EQ(runConvert({file("ART.MRC")}).out, want);
   EXPECT_EQ(runConvert({"--from", "mrc", file("art.dat")}).out, want);
   EXPECT_EQ(runConvert({"--from=mrc", "-"}, art).out, want);
-  EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, want);
+  // The export is IRC text in its own codes, which --colours export gives
+  // an art file too; the option leaves an export as it is.
+  const std::string exported = runConvert({"--colours", "export", file("art.mrc")}).out;
+  EXPECT_NE(exported, want);
+  EXPECT_EQ(runConvert({file("art.txt")}).out, exported);
+  EXPECT_EQ(runConvert({"--colours", "screen", file("art.txt")}).out, exported);
+  EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, exported);
   // An art file read as an export is only text: it converts, differently.
   EXPECT_NE(runConvert({"--from", "txt", file("art.mrc")}).out, want);
 
@@ -221,7 +228,8 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   const std::string utf8 = "\x03" "4,2\u2665\r\n";
   run.drive.write("heart.irc", utf8);
   const Converted heart = runConvert({"--to", "mrc", file("heart.irc")});
-  EXPECT_NE(heart.out.find(" 4             1             3 \r\n"), std::string::npos) << heart.out;
+  // IRC 4 is red, the editor's light red 12.
+  EXPECT_NE(heart.out.find(" 12            1             3 \r\n"), std::string::npos) << heart.out;
   const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
   EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
   // Bytes that are no UTF-8 are CP1252 unless --encoding utf-8 says so.
