@@ -139,7 +139,10 @@ int main(int argc, char** argv) {
       ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
          : "";
 
-  // What an earlier run that ended without its own say left behind.
+  // What an earlier run that ended without its own say left behind: its
+  // whole rescues get their names, the rest goes.
+  const std::string earlierRescues =
+      ircpaint::keepRescuesOfEarlierRuns(drive / "mirc", ircpaint::process::rescueFolderOfEnvironment());
   ircpaint::hostfs::removeStalePrivateFiles(drive / "mirc");
   ircpaint::hostfs::removeStalePrivateFiles(ircpaint::process::rescueFolderOfEnvironment());
 
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
   const bool stderrGone = ircpaint::terminalLost() && ::isatty(STDERR_FILENO) == 1;
   if (!stderrGone) {
     writeAll(STDERR_FILENO, folderProblem);
+    writeAll(STDERR_FILENO, earlierRescues);
     if (const std::string notice = ircpaint::rescueNotice(); !notice.empty()) writeAll(STDERR_FILENO, notice + "\n");
   }
   return status;

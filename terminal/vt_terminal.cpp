@@ -29,19 +29,6 @@ namespace {
 
 bool terminalOpen = false;
 
-// Terminals known to erase in the current background colour; GNU screen
-// (TERM=screen*) and the old hardware terminals do not.
-bool eraseFillsColour() {
-  const char* term = std::getenv("TERM");
-  if (!term) return false;
-  const std::string_view t = term;
-  for (std::string_view kind : {"xterm", "linux", "tmux", "rxvt", "vte", "alacritty", "kitty", "foot",
-                                "st-", "konsole", "gnome", "wezterm", "putty", "iterm"}) {
-    if (t.substr(0, kind.size()) == kind) return true;
-  }
-  return false;
-}
-
 void readSize(int fd, int& rows, int& columns) {
   winsize ws{};
   if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -117,7 +104,7 @@ class VtTerminal final : public Terminal {
 
   ~VtTerminal() override {
     if (!finished_) {
-      if (state_ == State::Running && !signals::hangupCame()) {
+      if (state_ == State::Running) {
         out_.clear();
         handBack(lastRow_, lastColumn_);
       }
@@ -189,14 +176,10 @@ class VtTerminal final : public Terminal {
     if (finished_) return;
     finished_ = true;
     if (!gone_ && state_ == State::Running) {
-      if (signals::hangupCame()) {
-        state_ = State::Dead;
-      } else {
-        resizeStep();
-        out_.clear();
-        renderer_.render(frame, out_);
-        handBack(frame.cursorRow, frame.cursorColumn);
-      }
+      resizeStep();
+      out_.clear();
+      renderer_.render(frame, out_);
+      handBack(frame.cursorRow, frame.cursorColumn);
     }
     signals::uninstall();
   }
@@ -261,8 +244,10 @@ class VtTerminal final : public Terminal {
   }
 
   void checkSignals(bool repaintNow) {
-    if (signals::hangupCame()) goneDead();
-    if (signals::terminateCame()) {
+    // A hang-up signal may come while the terminal still answers (sent from
+    // another shell): it is handed back then, as for SIGTERM; a terminal
+    // that is really gone refuses the write and is left alone.
+    if (signals::hangupCame() || signals::terminateCame()) {
       out_.clear();
       const bool written = handBack(lastRow_, lastColumn_);
       gone_ = true;
@@ -392,10 +377,9 @@ std::unique_ptr<Terminal> openVtTerminal(std::string& whyNot) {
     return nullptr;
   }
 
-  VtOptions options;
+  const char* term = std::getenv("TERM");
+  VtOptions options = termOptions(term ? term : "");
   options.trueColor = environmentSays("COLORTERM", {"truecolor", "24bit"});
-  options.linuxConsole = environmentSays("TERM", {"linux"});
-  options.eraseFillsColour = eraseFillsColour();
   options.charset = localeCharset();
   int rows = 0;
   int columns = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -599,6 +600,10 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return 1;
   } catch (const FileFailure& e) {
     err << Program << ": " << e.what << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The writer has dropped its private file on the way out.
+    err << Program << ": " << shownName << ": out of memory\n";
     return 1;
   }
   return 0;

@@ -43,6 +43,10 @@ int editorColourOf(Colour c, int own, bool& exact);
 // 0xRRGGBB of a PC colour 0..15 as the VGA shows it.
 std::uint32_t vgaRgb(int colour);
 
+// The PC colour 0..15 whose VGA colour is nearest to rgb; the lower number
+// on a tie.
+int nearestVgaColour(std::uint32_t rgb);
+
 // The levels of each channel in xterm's 6 x 6 x 6 colour cube, colours
 // 16..231; the greys 232..255 are 8 + 10 k.
 constexpr int CubeLevels[6] = {0, 95, 135, 175, 215, 255};

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
+#include "files/irc_colors.h"
 #include "convert/model/irc_art.h"
 #include "pc/cp437.h"
 #include "pc/palette.h"
@@ -48,15 +49,6 @@ std::string sauceText(std::string_view field) {
   return text;
 }
 
-// The VGA colour nearest to an RGB value; the lower number on a tie.
-int nearestVga(std::uint32_t rgb) {
-  int best = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (rgbDistance(vgaRgb(i), rgb) < rgbDistance(vgaRgb(best), rgb)) best = i;
-  }
-  return best;
-}
-
 // A PC colour 0..15 from an ANSI colour 0..7 and its brightness.
 int pcOfAnsi(int ansi, bool bright) { return pc::AnsiOrder[static_cast<std::size_t>(ansi & 7)] | (bright ? 8 : 0); }
 
@@ -64,7 +56,7 @@ int pcOfAnsi(int ansi, bool bright) { return pc::AnsiOrder[static_cast<std::size
 // are themselves.
 int nearestVgaOf256(int n) {
   if (n < 16) return pcOfAnsi(n & 7, n >= 8);
-  return nearestVga(xterm256Rgb(n));
+  return nearestVgaColour(xterm256Rgb(n));
 }
 
 // One cell as the PC holds it: a code-page-437 code, a fore 0..31 (16..31
@@ -308,7 +300,7 @@ class AnsiScreen {
           target = nearestVgaOf256(s.number(k + 2, 0));
           k += 2;
         } else if (kind == 2 && k + 4 < s.numbers.size()) {
-          target = nearestVga(s.rgb(k + 2));
+          target = nearestVgaColour(s.rgb(k + 2));
           k += 4;
         } else {
           return false;  // the rest of the numbers cannot be told apart
@@ -324,7 +316,7 @@ class AnsiScreen {
   // the foreground.
   bool trueColour(const Sequence& s) {
     if (s.numbers.size() != 4 || (s.number(0, -1) != 0 && s.number(0, -1) != 1)) return false;
-    const int c = nearestVga(s.rgb(1));
+    const int c = nearestVgaColour(s.rgb(1));
     (s.number(0, 0) == 1 ? fore_ : back_) = c;
     return true;
   }
@@ -420,8 +412,7 @@ class AnsiScreen {
   }
 
   static std::string hex(unsigned b) {
-    const char* digits = "0123456789ABCDEF";
-    return {digits[b >> 4 & 15], digits[b & 15]};
+    return std::string(hexDigitsOf(b, 2).view());
   }
 
   const int width_;

@@ -14,6 +14,7 @@
 #include "pc/palette.h"
 #include "png_image.h"
 #include "support/program_run.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {

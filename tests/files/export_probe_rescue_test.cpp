@@ -1,3 +1,8 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -6,6 +11,7 @@
 #include <iterator>
 
 #include "files_fixture.h"
+#include "terminal/signals.h"
 
 namespace ircpaint {
 namespace {
@@ -305,6 +311,65 @@ TEST_F(RescueTest, AFailureLeavesNothingBehind) {
   EXPECT_EQ(std::filesystem::directory_iterator(run.drive.mirc()), std::filesystem::directory_iterator());
   std::filesystem::remove_all(run.drive.root());
   EXPECT_EQ(rescueArt(), std::nullopt);
+}
+
+// A second signal while the rescue keeps the art (SIGTERM's rescue held at
+// its sync, then a fault or SIGKILL): a RESCUE file holds the whole art at
+// once, or after the next start, which gives the rescue's whole private
+// file its name and says so.
+TEST_F(RescueTest, ASecondSignalDuringTheRescueStillKeepsTheWholeArt) {
+  namespace fs = std::filesystem;
+  struct Second {
+    const char* name;
+    int signal;
+    bool keptAtOnce;  // the fault's own rescue names it before the end
+  };
+  const Second seconds[] = {
+      {"SIGSEGV", SIGSEGV, true}, {"SIGBUS", SIGBUS, true}, {"SIGABRT", SIGABRT, true}, {"SIGKILL", SIGKILL, false},
+  };
+  paintArt(5, 3);
+  SaveArt(path("saved.mrc"));
+  const std::string whole = run.drive.read("saved.mrc");
+  canvas.fore(1, 1) = 9;
+  SaveArt(path("changed.mrc"));
+  const std::string changed = run.drive.read("changed.mrc");
+  for (const Second& second : seconds) {
+    SCOPED_TRACE(second.name);
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+      if (e.path().filename() != "saved.mrc") fs::remove(e.path());
+    }
+    // A start: the fault's rescue armed, the art changed since its snapshot.
+    resetRescue();
+    canvas.fore(1, 1) = 0;
+    takeArtSnapshot();
+    canvas.fore(1, 1) = 9;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      terminal::signals::prepare(-1, termios{});
+      terminal::signals::install();
+      hostfs::hostFaults().reset();
+      const int signo = second.signal;
+      hostfs::hostFaults().actAt(hostfs::Op::Sync, 1, [signo] { ::kill(::getpid(), signo); });
+      rescueArt();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0) << "the second signal ended the rescue";
+    EXPECT_EQ(run.drive.exists("RESCUE.mrc"), second.keptAtOnce);
+    if (second.keptAtOnce) {
+      EXPECT_EQ(run.drive.read("RESCUE.mrc"), changed);
+    }
+    // The next start.
+    const std::string said = keepRescuesOfEarlierRuns(run.drive.mirc(), {});
+    const std::string name = second.keptAtOnce ? "RESCUE1.mrc" : "RESCUE.mrc";
+    EXPECT_EQ(run.drive.read(name), changed) << "the whole art";
+    EXPECT_EQ(said, "Unsaved art of an earlier run kept in C:\\mirc\\" + name + " (" +
+                        (run.drive.mirc() / name).string() + ")\n");
+    hostfs::removeStalePrivateFiles(run.drive.mirc());
+    EXPECT_EQ(strayFiles(), "");
+    EXPECT_EQ(run.drive.read("saved.mrc"), whole);
+  }
 }
 
 }  // namespace
