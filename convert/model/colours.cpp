@@ -93,6 +93,8 @@ std::array<std::int16_t, 16> pcColoursOfIrc() {
   return colour;
 }
 
+int nearestIrc(std::uint32_t rgb) { return nearestIn(IrcPalette, rgb); }
+
 int nearestEditorColour(std::uint32_t rgb) {
   static const std::array<std::int16_t, 16> fromIrc = pcColoursOfIrc();
   return fromIrc[static_cast<std::size_t>(nearestIn(std::span(IrcPalette).first(16), rgb))];

@@ -33,6 +33,9 @@ std::array<std::int16_t, 16> editorColoursOfExport();
 // backwards, one colour for each.
 std::array<std::int16_t, 16> pcColoursOfIrc();
 
+// The IRC colour 0..98 that shows nearest to rgb; the lower number on a tie.
+int nearestIrc(std::uint32_t rgb);
+
 // The editor colour 0..15 whose IRC colour shows nearest to rgb.
 int nearestEditorColour(std::uint32_t rgb);
 
