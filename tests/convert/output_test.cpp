@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -436,14 +438,12 @@ struct Limited {
   std::string err;
 };
 
-Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& args, const std::string& errFile,
-                   std::size_t pipeBytes = 0) {
+Limited inOwnProcess(const std::function<void()>& setUp, const std::vector<std::string>& args,
+                     const std::string& errFile, std::size_t pipeBytes = 0) {
   int feed[2] = {-1, -1};
   if (pipeBytes && ::pipe(feed) != 0) return {-1, "no pipe"};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const rlimit r{limit, limit};
-    ::setrlimit(resource, &r);
     const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ::dup2(errFd, 2);
     if (pipeBytes) {
@@ -451,6 +451,7 @@ Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& a
       ::close(feed[0]);
       ::close(feed[1]);
     }
+    setUp();
     std::vector<char*> argv{const_cast<char*>(IRCPAINT_CONVERT_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -475,6 +476,16 @@ Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& a
   std::ifstream in(errFile);
   l.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return l;
+}
+
+Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& args, const std::string& errFile,
+                   std::size_t pipeBytes = 0) {
+  return inOwnProcess(
+      [resource, limit] {
+        const rlimit r{limit, limit};
+        ::setrlimit(resource, &r);
+      },
+      args, errFile, pipeBytes);
 }
 
 std::vector<std::string> privateFilesIn(const fs::path& folder) {
@@ -530,6 +541,56 @@ TEST_F(Output, ExhaustedMemoryIsOneLineAndStatusOne) {
     EXPECT_EQ(l.err, "ircpaint-convert: standard input: out of memory\n");
   }
   EXPECT_EQ(privateFilesIn(run.drive.mirc()), std::vector<std::string>{});
+}
+
+// A file the user may write in a folder the user may not: written in place,
+// as the shell writes it, with a warning that it was not atomic; the
+// folder gets no file. (Run as root, the converter runs as a user of the
+// test's own, for whom only the file is writable.)
+TEST_F(Output, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  constexpr uid_t TestUser = 64322;
+  const bool root = ::geteuid() == 0;
+  fs::permissions(run.drive.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(run.drive.mirc(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(file("a.mrc"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const std::string errFile = (run.drive.root() / "err.txt").string();
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with another hard link" : "alone");
+    const fs::path shut = run.drive.root() / "shut";
+    if (fs::exists(shut)) fs::permissions(shut, fs::perms::owner_all);
+    fs::remove_all(shut);
+    fs::create_directory(shut);
+    std::ofstream(shut / "t.irc") << "old bytes, longer than the new ones are going to be, by far; and more\n";
+    if (linked) fs::create_hard_link(shut / "t.irc", shut / "also.irc");
+    if (root) {
+      ASSERT_EQ(::chown((shut / "t.irc").c_str(), TestUser, TestUser), 0);
+      fs::permissions(shut, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    } else {
+      fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string target = (shut / "t.irc").string();
+    const Limited l = inOwnProcess(
+        [root] {
+          if (root && (::setgid(TestUser) != 0 || ::setuid(TestUser) != 0)) ::_exit(126);
+        },
+        {file("a.mrc"), "-o", target}, errFile);
+    fs::permissions(shut, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(l.status)) << l.status;
+    EXPECT_EQ(WEXITSTATUS(l.status), 0) << l.err;
+    EXPECT_EQ(l.err, "ircpaint-convert: warning: " + target +
+                         ": its folder takes no new file, so it was written in place, not atomically\n");
+    EXPECT_EQ(read(target), want);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(shut)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (linked) {
+      EXPECT_EQ(read((shut / "also.irc").string()), want) << "one file under both names";
+      EXPECT_EQ(names, (std::vector<std::string>{"also.irc", "t.irc"}));
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"t.irc"});
+    }
+  }
 }
 
 }  // namespace
