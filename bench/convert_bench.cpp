@@ -208,10 +208,11 @@ BENCHMARK_CAPTURE(BM_AnsiArt, html, "html")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
 // The PNG picture beside ansilove's, from a piece of 80 columns to 2000 x
-// 2000 cells (16,000 x 32,000 pixels), and 80 columns four times as high
-// to show how memory grows with the rows.
+// 2000 cells (16,000 x 32,000 pixels), and 80 columns twice as high, the
+// most a picture of 32,768 pixels takes, to show how memory grows with the
+// rows.
 void pngSizes(benchmark::internal::Benchmark* b) {
-  b->Args({80, 1000})->Args({80, 4000})->Args({160, 1000})->Args({2000, 2000});
+  b->Args({80, 1000})->Args({80, 2000})->Args({160, 1000})->Args({2000, 2000});
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 BENCHMARK_CAPTURE(BM_AnsiArt, png, "png")->Apply(pngSizes);
