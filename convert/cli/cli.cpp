@@ -23,6 +23,7 @@
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
 #include "convert/write/writers.h"
+#include "files/item_format.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -42,6 +43,8 @@ constexpr const char* HelpUsage =
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
     "                        [--dos-aspect] [-o OUT] INPUT\n"
+    "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -79,6 +82,20 @@ constexpr const char* HelpAfterTargets =
     "                  the last column moves the cursor to the next line at\n"
     "                  once, as ANSI.SYS does; unknown sequences are skipped,\n"
     "                  with one warning.\n"
+    "                  Bold and iCE blink brighten only the PC's 16 colours;\n"
+    "                  256 and 24-bit colours (PabloDraw's ESC[1;R;G;Bt too)\n"
+    "                  stay exact in ansi, svg and html, and go to the nearest\n"
+    "                  of IRC's 99 or the editor's 16, with one warning. A tab\n"
+    "                  is the glyph where a drawing program saved the art (a\n"
+    "                  record with a width or a font) or between glyphs of a\n"
+    "                  row of blocks, else a move to the next multiple of 8; a\n"
+    "                  lone CR in a piece with a record is the glyph. svg and\n"
+    "                  html keep the art's whole width.\n"
+    "  --columns N     ANSI art N columns wide, whatever its record says.\n"
+    "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
+    "                  blinking (off), whatever its record says.\n"
+    "  --hex           --to irc keeps ANSI art's 256 and 24-bit colours as\n"
+    "                  Ctrl+D hex colours where no IRC colour is that one.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
@@ -93,6 +110,15 @@ constexpr const char* HelpAfterTargets =
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
+    "  --colours pc|export|screen\n"
+    "                  the colours an art file (.mrc) shows. pc (the default):\n"
+    "                  as painted, each by the PC-to-IRC table below, the VGA's\n"
+    "                  colours in ansi, svg and html (what ircpaint --ice\n"
+    "                  shows). export: the IRC codes the editor's # writes,\n"
+    "                  mIRC's colours of them in pictures. screen: as the\n"
+    "                  editor's screen shows them, backgrounds 8..15 as 0..7,\n"
+    "                  blink steady with a warning. Only --to mrc keeps blink.\n"
+    "                  An export (.txt) is IRC text: its codes stay.\n"
     "  --scale N       --to png draws each pixel of the font as N x N pixels\n"
     "                  (1..8, 1 by default).\n"
     "  --font FILE     --to png draws with this font, a .psf, .psf.gz or\n"
@@ -106,19 +132,18 @@ constexpr const char* HelpAfterTargets =
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
-    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
-    "every target, what the channel sees: the IRC colours of its export (the\n"
-    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
-    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
-    "never writes, as brown.\n"
-    "\n"
-    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
-    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
-    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
-    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
-    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
-    "html show the VGA's colours, light grey on black by default. Blink\n"
-    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
+    "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
+    "art over 70 x 15 needs --crop); --to irc maps them by one table, the\n"
+    "PC-to-IRC table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6,\n"
+    "brown 7, light grey 15, dark grey 14, light blue 12, light green 9,\n"
+    "light cyan 11, light red 4, light magenta 13, yellow 8, white 0); ansi,\n"
+    "svg and html show the VGA's colours, ANSI art's defaults light grey on\n"
+    "black. Blink without iCE colours shows steady outside an art file, with\n"
+    "a warning. An export keeps its IRC codes (the editor's map sends light\n"
+    "grey as 14, dark grey as 15, light red and light magenta both as 13);\n"
+    "--to mrc reads them back as the editor's colours, IRC text from\n"
+    "elsewhere by the PC-to-IRC table, other colours as the nearest.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
@@ -136,6 +161,12 @@ struct Options {
   PictureColours defaults;
   bool defaultsGiven = false;
   std::optional<Crop> crop;
+  ArtColours artColours = ArtColours::Pc;
+  // ANSI art: the width and iCE colours over the record's, and 24-bit
+  // colours kept in IRC text.
+  std::optional<int> columns;
+  std::optional<bool> ice;
+  bool hex = false;
   int scale = 1;
   bool scaleGiven = false;
   bool dosAspect = false;
@@ -185,14 +216,17 @@ struct TargetRow {
   // Whether standard output may take its rows as they come; a picture
   // whose size stands at its top waits for its last row.
   bool streams;
-  // How the PC colours of ANSI art reach it.
-  PcColours ansiArtColours;
+  // How PC colours (ANSI art's, an art file's) reach it.
+  PcColours pcColours;
   // Whether --crop goes with it.
   bool crops;
   // Whether --scale, --font and --dos-aspect go with it.
   bool bitmap;
   // Its lines of --help, after "--to NAME".
   const char* help;
+  // Whether it shows ANSI art at the art's whole width (the record's, else
+  // 80), so a centred logo stays centred.
+  bool ansiArtFullWidth = false;
 };
 
 constexpr TargetRow Targets[] = {
@@ -218,11 +252,13 @@ constexpr TargetRow Targets[] = {
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
-     "                  as lines.\n"},
+     "                  as lines.\n",
+     true},
     {"html", {".html", ".htm"},
      [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
      true, PcColours::Vga, false, false,
-     "a web page with the art on the same cell grid.\n"},
+     "a web page with the art on the same cell grid.\n",
+     true},
     {"mrc", {".mrc"},
      [](const WriterRequest& r) { return mrcWriter(r.out, r.options.crop, r.warn); },
      true, PcColours::Keep, true, false,
@@ -348,6 +384,27 @@ void setCrop(Options& o, std::string_view, const std::string& value) {
   if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
 }
 
+void setArtColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "pc") o.artColours = ArtColours::Pc;
+  else if (v == "export") o.artColours = ArtColours::Export;
+  else if (v == "screen") o.artColours = ArtColours::Screen;
+  else throw UsageError{"--colours takes pc, export or screen, not '" + value + "'"};
+}
+
+void setColumns(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n || *n > 65535) throw UsageError{"--columns takes a number of columns from 1 to 65535, not '" + value + "'"};
+  o.columns = static_cast<int>(*n);
+}
+
+void setIce(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "on") o.ice = true;
+  else if (v == "off") o.ice = false;
+  else throw UsageError{"--ice takes on or off, not '" + value + "'"};
+}
+
 void setScale(Options& o, std::string_view, const std::string& value) {
   const auto n = positiveNumber(value);
   if (!n || *n > 8) throw UsageError{"--scale takes a whole number of pixels from 1 to 8, not '" + value + "'"};
@@ -378,6 +435,9 @@ constexpr ValueOption ValueOptions[] = {
     {"--ansi-colours", setAnsiColours},
     {"--default-colours", setDefaultColours},
     {"--crop", setCrop},
+    {"--colours", setArtColours},
+    {"--columns", setColumns},
+    {"--ice", setIce},
     {"--scale", setScale},
     {"--font", setFont},
     {"-o", setOutput},
@@ -406,6 +466,8 @@ Options parseArguments(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--hex") {
+      o.hex = true;
     } else if (a == "--dos-aspect") {
       o.dosAspect = true;
     } else {
@@ -512,7 +574,7 @@ class ReadAhead : public ByteSource {
 
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
-constexpr std::size_t ArtFileBytes = 1 << 24;
+constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const RowDone& rowDone, const std::function<void()>& drain) {
@@ -528,6 +590,7 @@ class PartsToStandardOutput : public CellSink {
                         std::ostream& err)
       : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
   void cells(std::span<const Cell> run) override { writer_->cells(run); }
+  void repeat(const Cell& cell, std::size_t count) override { writer_->repeat(cell, count); }
   void endRow() override {
     writer_->endRow();
     if (result_.size() >= PartBytes) {
@@ -634,10 +697,17 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
       // The screen the art was drawn on: its width, and the VGA's 50-line
       // font of 8 x 8 where the record names it.
-      shown.pictureColumns = info.width;
-      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
-      const auto writer = writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain);
-      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
+      shown.pictureColumns = o.columns.value_or(info.width);
+      if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
+      const auto writer = outputFor(o, names.output, result, out, err,
+                                    writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
+      AnsiReading how;
+      how.colours = o.target->pcColours;
+      how.fullWidth = o.target->ansiArtFullWidth;
+      how.columns = o.columns;
+      how.ice = o.ice;
+      how.ircHex = o.hex;
+      readAnsiArt(bytes, *writer, warn, how);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }
@@ -652,11 +722,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         if (got == 0) break;
         bytes.append(block, got);
       }
-      readArtFileCells(bytes, *writer);
+      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
       ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
         readIrcText(ahead, *writer, warn, encoding);
       }
     }

@@ -3,6 +3,7 @@
 #include "convert/model/irc_art.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ircpaint::convert {
 
@@ -84,6 +85,13 @@ std::optional<Colour> colourNamed(std::string_view text) {
   const int n = plainNumberOf(text);
   if (n < 0 || n > 98 || text.size() > 2) return std::nullopt;
   return Colour::irc(n);
+}
+
+void CellSink::repeat(const Cell& cell, std::size_t count) {
+  const std::vector<Cell> part(std::min<std::size_t>(count, 4096), cell);
+  for (std::size_t given = 0; given < count; given += part.size()) {
+    cells(std::span<const Cell>(part).first(std::min(part.size(), count - given)));
+  }
 }
 
 int glyphWidth(char32_t c) {

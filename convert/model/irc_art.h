@@ -106,6 +106,9 @@ class CellSink {
   virtual ~CellSink() = default;
   // More cells of the current row, left to right.
   virtual void cells(std::span<const Cell> run) = 0;
+  // count copies of one cell, as cells(...) would take them; a writer
+  // that keeps only a part of a row may take them faster.
+  virtual void repeat(const Cell& cell, std::size_t count);
   // The current row is complete; it may have had no cells.
   virtual void endRow() = 0;
   // No more rows.
