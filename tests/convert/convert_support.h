@@ -53,14 +53,15 @@ inline bool isUtf8(const std::string& text) {
 // Ctrl+C or Ctrl+O drops the colours, Ctrl+O the attributes too; Ctrl+D
 // with six hex digits and optionally a comma and six more; Ctrl+B, ], _, ^,
 // Q and V toggle attributes; colours start afresh on each line. Lines end
-// with CR LF.
+// with LF or CR LF.
 inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
   std::vector<std::vector<IrcCell>> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
+    std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::vector<char32_t> chars = decodeUtf8(text.substr(start, end - start));
+    const std::size_t length = end > start && text[end - 1] == '\r' ? end - 1 - start : end - start;
+    const std::vector<char32_t> chars = decodeUtf8(text.substr(start, length));
     std::vector<IrcCell> line;
     int fore = -1, back = -1, attributes = 0;
     auto digits = [&](std::size_t& i) {
@@ -125,7 +126,7 @@ inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
       }
     }
     lines.push_back(line);
-    start = end + 2;
+    start = end + 1;
   }
   return lines;
 }
