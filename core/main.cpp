@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/write_all.h"
 #include "core/editor.h"
 #include "errors/errors.h"
 #include "files/files.h"
@@ -24,14 +25,8 @@
 namespace {
 
 void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  std::size_t stored = 0;
+  ircpaint::writeAllBytes(fd, bytes.data(), bytes.size(), stored);
 }
 
 constexpr std::string_view Usage =

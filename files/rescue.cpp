@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/digits.h"
+#include "base/write_all.h"
 #include "canvas/canvas.h"
 #include "files/files.h"
 #include "files/item_format.h"
@@ -142,11 +143,8 @@ void planFaultRescue() {
 
 // Writes to standard error from a handler.
 void say(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  std::size_t stored = 0;
+  writeAllBytes(STDERR_FILENO, text.data(), text.size(), stored);
 }
 
 // Every folder of a path, made where missing, from a handler.

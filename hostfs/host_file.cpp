@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/digits.h"
+#include "base/write_all.h"
 
 namespace fs = std::filesystem;
 
@@ -78,16 +79,7 @@ int hostRead(int fd, char* buffer, std::size_t size, std::size_t& got) {
 int hostWrite(int fd, const char* bytes, std::size_t size, std::size_t& stored) {
   stored = 0;
   if (const int f = faults.take(Op::Write)) return f;
-  while (stored < size) {
-    const ssize_t n = ::write(fd, bytes + stored, size - stored);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return 0;
-    stored += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return writeAllBytes(fd, bytes, size, stored);
 }
 
 int hostTruncate(int fd) {
@@ -362,16 +354,6 @@ int removeStalePrivateFiles(const fs::path& folder) {
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
   return removed;
-}
-
-int hostSyncFolderAt(const fs::path& folder) {
-  if (!syncWrites) return 0;
-  int fd = -1;
-  if (const int f = faults.take(Op::FolderSync)) return f;
-  if (const int e = openFolder(folder.c_str(), fd)) return e;
-  const int e = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return e == EINVAL ? 0 : e;
 }
 
 void setSyncWrites(bool on) { syncWrites = on; }

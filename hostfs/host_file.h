@@ -83,8 +83,6 @@ constexpr std::chrono::seconds StaleAge{60};
 // files of a live process stay. The number removed.
 int removeStalePrivateFiles(const std::filesystem::path& folder);
 
-// Writes a host folder through to the disk.
-int hostSyncFolderAt(const std::filesystem::path& folder);
 // For the benchmark of a save: whether file and folder syncs happen (on by
 // default).
 void setSyncWrites(bool on);

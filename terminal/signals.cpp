@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/write_all.h"
+
 namespace ircpaint::terminal::signals {
 
 namespace {
@@ -39,18 +41,6 @@ struct Shared {
 
 Shared shared;
 
-void writeAllRaw(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void wake() {
   if (shared.wakeWrite < 0) return;
   const char byte = 0;
@@ -64,24 +54,60 @@ void restoreFromHandler() {
   if (!shared.rawActive.exchange(false)) return;
   const int slot = shared.restoreSlot.load();
   const int length = shared.restoreLength[slot].load();
-  writeAllRaw(shared.ttyFd, shared.restore[slot], static_cast<std::size_t>(length));
+  std::size_t stored = 0;
+  writeAllBytes(shared.ttyFd, shared.restore[slot], static_cast<std::size_t>(length), stored);
   ::tcsetattr(shared.ttyFd, TCSANOW, &shared.saved);
 }
 
-// The signals whose default would end the program without a word: each
-// one ends it as SIGTERM does, through the terminal's next call, so that the
-// art is kept and the terminal handed back (an inherited "ignore" stays).
-bool endsTheProgram(int signo) {
-  switch (signo) {
-    case SIGTERM: case SIGQUIT: case SIGUSR1: case SIGUSR2: case SIGALRM: case SIGXCPU: case SIGXFSZ:
-    case SIGVTALRM: case SIGPROF: case SIGPIPE: case SIGPOLL: case SIGPWR:
+// How the terminal answers a signal.
+enum class Answer {
+  // A flag of its own for the terminal's next call.
+  Flag,
+  // Ends the program as SIGTERM does, through the terminal's next call, so
+  // that the art is kept and the terminal handed back.
+  Ends,
+  // A fault of the program itself, or the abort: the terminal handed back,
+  // the fault rescue, then the end by the same signal (for the core dump and
+  // the status the parent sees).
+  Fault,
+  // A stop request.
+  Stop,
+  // Ignored, so that the call it would interrupt fails instead.
+  Ignore,
+};
+
+struct Handled {
+  int signo;
+  Answer answer;
+  // One the process inherited as ignored stays ignored.
+  bool keepIgnored;
+};
+
+// Every signal the terminal answers (the real-time ones end the program
+// too). Each one whose default would end the program without a word is here.
+constexpr Handled handledSignals[] = {
+    {SIGINT, Answer::Flag, true},      {SIGHUP, Answer::Flag, true},     {SIGWINCH, Answer::Flag, false},
+    {SIGCONT, Answer::Flag, false},
+    // SIGTERM is answered even when the process inherited it as ignored.
+    {SIGTERM, Answer::Ends, false},    {SIGQUIT, Answer::Ends, true},    {SIGUSR1, Answer::Ends, true},
+    {SIGUSR2, Answer::Ends, true},     {SIGALRM, Answer::Ends, true},    {SIGXCPU, Answer::Ends, true},
+    {SIGVTALRM, Answer::Ends, true},   {SIGPROF, Answer::Ends, true},    {SIGPIPE, Answer::Ends, true},
+    {SIGPOLL, Answer::Ends, true},     {SIGPWR, Answer::Ends, true},
 #ifdef SIGSTKFLT
-    case SIGSTKFLT:
+    {SIGSTKFLT, Answer::Ends, true},
 #endif
-      return true;
-    default:
-      return signo >= SIGRTMIN && signo <= SIGRTMAX;
+    // A write past the file size limit fails with EFBIG and is told as such.
+    {SIGXFSZ, Answer::Ignore, false},
+    {SIGSEGV, Answer::Fault, true},    {SIGBUS, Answer::Fault, true},    {SIGFPE, Answer::Fault, true},
+    {SIGILL, Answer::Fault, true},     {SIGABRT, Answer::Fault, true},   {SIGSYS, Answer::Fault, true},
+    {SIGTRAP, Answer::Fault, true},    {SIGTSTP, Answer::Stop, true},
+};
+
+bool endsTheProgram(int signo) {
+  for (const Handled& h : handledSignals) {
+    if (h.signo == signo) return h.answer == Answer::Ends;
   }
+  return signo >= SIGRTMIN && signo <= SIGRTMAX;
 }
 
 extern "C" void onFlagSignal(int signo) {
@@ -108,18 +134,6 @@ extern "C" void onStopSignal(int) {
   errno = savedErrno;
 }
 
-constexpr std::array<int, 4> flagSignals{SIGINT, SIGHUP, SIGWINCH, SIGCONT};
-constexpr std::array<int, 13> endingSignals{SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                                            SIGVTALRM, SIGPROF, SIGPIPE, SIGPOLL, SIGPWR,
-#ifdef SIGSTKFLT
-                                            SIGSTKFLT
-#else
-                                            SIGTERM
-#endif
-};
-// Faults of the program itself, and the abort: the process must still end
-// by them, for the core dump and the status its parent sees.
-constexpr std::array<int, 7> faultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 // Room for every real-time signal too.
 constexpr std::size_t MaxHandled = 128;
 
@@ -203,10 +217,6 @@ void install() {
   // Restarting keeps the file code's system calls from failing with EINTR;
   // poll and nanosleep return early all the same.
   flag.sa_flags = SA_RESTART;
-  for (int signo : flagSignals) install(signo, flag, signo == SIGINT || signo == SIGHUP);
-  // SIGTERM is answered even when the process inherited it as ignored.
-  for (int signo : endingSignals) install(signo, flag, signo != SIGTERM);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, flag, true);
 
   stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
@@ -219,13 +229,24 @@ void install() {
   fatal.sa_sigaction = onFatalSignal;
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (int signo : faultSignals) install(signo, fatal, true);
 
   struct sigaction stop {};
   stop.sa_handler = onStopSignal;
   sigemptyset(&stop.sa_mask);
   stop.sa_flags = SA_RESTART;
-  install(SIGTSTP, stop, true);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+
+  for (const Handled& h : handledSignals) {
+    struct sigaction* action = h.answer == Answer::Fault ? &fatal
+                               : h.answer == Answer::Stop ? &stop
+                               : h.answer == Answer::Ignore ? &ignore
+                                                            : &flag;
+    install(h.signo, *action, h.keepIgnored);
+  }
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, flag, true);
 }
 
 void uninstall() {

@@ -1,16 +1,14 @@
-// The signals the open terminal answers. Handlers only set flags and wake
-// the terminal's poll through a pipe, except two: a fault and a stop
-// request hand the terminal back at once from a prebuilt string.
+// The signals the open terminal answers (one table, in signals.cpp).
+// Handlers only set flags and wake the terminal's poll through a pipe,
+// except two: a fault and a stop request hand the terminal back at once
+// from a prebuilt string.
 //
 // SIGINT is the break key; SIGHUP a hang-up; SIGWINCH and SIGCONT repaint.
-// Every other signal whose default would end the process (SIGTERM, SIGQUIT,
-// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPIPE,
-// SIGPOLL, SIGPWR, SIGSTKFLT, the real-time signals) asks the program to end
-// as SIGTERM does: the terminal's next call throws TerminalGone, the art is
-// kept, status 0; one the process inherited as ignored stays ignored. The
-// faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) hand
-// the terminal back, run the fault rescue, and end the process by the same
-// signal.
+// Every other signal whose default would end the process quietly asks the
+// program to end as SIGTERM does: the terminal's next call throws
+// TerminalGone, the art is kept, status 0. SIGXFSZ is ignored, so a write
+// past the file size limit fails with EFBIG. The faults hand the terminal
+// back, run the fault rescue, and end the process by the same signal.
 #pragma once
 
 #include <termios.h>

@@ -22,9 +22,11 @@ int digitCount(int n) {
 }
 
 // Row 25 lies outside the scroll region and holds only the function-key
-// line, so a terminal of 24 rows (the usual default) shows all the rest;
-// row 25 then stays off the terminal.
-constexpr int SmallestRows = ScreenRows - 1;
+// line, and the editor screen uses rows 1..23 only, so a terminal of 23
+// rows (tmux's pane of 24 with its status line) is enough: rows below it
+// stay off the terminal while the program runs and are written out at its
+// end.
+constexpr int SmallestRows = ScreenRows - 2;
 constexpr int SmallestColumns = ScreenColumns;
 
 }  // namespace

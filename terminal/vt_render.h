@@ -45,8 +45,8 @@ class VtRenderer {
   void start(std::string& out);
   // The terminal's size changed: the next frame draws everything afresh,
   // blanking what lies outside the screen as well. A terminal of 24 rows
-  // shows rows 1..24; while it is smaller than 80x24, frames show a one-line
-  // notice instead.
+  // shows rows 1..24, one of 23 rows 1..23; while it is smaller than 80x23,
+  // frames show a one-line notice instead.
   void resize(int rows, int columns);
   // What the terminal shows is no longer known, its cursor shape included:
   // the next frame draws all.

@@ -17,6 +17,7 @@
 #include <deque>
 #include <string_view>
 
+#include "base/write_all.h"
 #include "terminal/charset.h"
 #include "terminal/key_decoder.h"
 #include "terminal/signals.h"
@@ -325,20 +326,8 @@ class VtTerminal final : public Terminal {
 
   bool writeQuietly(std::string_view bytes) {
     if (state_ != State::Running) return false;
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          pollfd out{fd_, POLLOUT, 0};
-          ::poll(&out, 1, 100);
-          continue;
-        }
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    std::size_t stored = 0;
+    return writeAllBytes(fd_, bytes.data(), bytes.size(), stored) == 0 && stored == bytes.size();
   }
 
   // Keeps the fatal-signal restore string in step with the cursor.

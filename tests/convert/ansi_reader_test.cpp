@@ -7,8 +7,8 @@
 
 #include "base/utf8.h"
 #include "convert/ansi_art_files.h"
-#include "convert/convert.h"
-#include "convert/irc_art.h"
+#include "convert/read/readers.h"
+#include "convert/model/irc_art.h"
 
 namespace ircpaint {
 namespace {

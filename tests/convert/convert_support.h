@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/convert.h"
+#include "convert/cli/convert.h"
+#include "convert/model/irc_art.h"
+#include "convert/read/readers.h"
+#include "convert/write/writers.h"
 #include "files/files_fixture.h"
 #include "files/irc_colors.h"
+#include "support/convert_in_memory.h"
 
 namespace ircpaint::convert_test {
 

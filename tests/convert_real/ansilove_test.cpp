@@ -8,7 +8,8 @@
 #include <tuple>
 
 #include "convert/ansi_art_files.h"
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
+#include "convert/read/readers.h"
 #include "outside_program.h"
 #include "pc/palette.h"
 #include "png_image.h"

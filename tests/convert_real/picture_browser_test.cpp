@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "convert/colours.h"
+#include "convert/model/colours.h"
 #include "convert/convert_support.h"
 #include "browser_shot.h"
 #include "outside_program.h"

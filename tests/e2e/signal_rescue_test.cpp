@@ -33,11 +33,13 @@ std::vector<Signal> signalTable() {
   return {
       {SIGTERM, "SIGTERM", Kind::Ends},   {SIGQUIT, "SIGQUIT", Kind::Ends},   {SIGUSR1, "SIGUSR1", Kind::Ends},
       {SIGUSR2, "SIGUSR2", Kind::Ends},   {SIGALRM, "SIGALRM", Kind::Ends},   {SIGXCPU, "SIGXCPU", Kind::Ends},
-      {SIGXFSZ, "SIGXFSZ", Kind::Ends},   {SIGVTALRM, "SIGVTALRM", Kind::Ends}, {SIGPROF, "SIGPROF", Kind::Ends},
+      {SIGVTALRM, "SIGVTALRM", Kind::Ends}, {SIGPROF, "SIGPROF", Kind::Ends},
       {SIGPOLL, "SIGPOLL", Kind::Ends},   {SIGPWR, "SIGPWR", Kind::Ends},     {SIGRTMIN, "SIGRTMIN", Kind::Ends},
       {SIGRTMAX, "SIGRTMAX", Kind::Ends},
       // A closed pipe on standard output must not end the editor.
       {SIGPIPE, "SIGPIPE", Kind::Ignored},
+      // Past the file size limit a write fails and says so; the editor goes on.
+      {SIGXFSZ, "SIGXFSZ", Kind::Ignored},
       {SIGSEGV, "SIGSEGV", Kind::Fault},  {SIGBUS, "SIGBUS", Kind::Fault},    {SIGFPE, "SIGFPE", Kind::Fault},
       {SIGILL, "SIGILL", Kind::Fault},    {SIGABRT, "SIGABRT", Kind::Fault},  {SIGSYS, "SIGSYS", Kind::Fault},
       {SIGTRAP, "SIGTRAP", Kind::Fault},

@@ -227,17 +227,17 @@ TEST(StopAndContinue, KeepsTheLineEntryCursorShape) {
   }
 }
 
-// While the terminal is smaller than 80x24 a notice says what is
+// While the terminal is smaller than 80x23 a notice says what is
 // needed; keys go on working, and the screen shows once there is room.
 TEST(SmallTerminal, ShowsANoticeUntilItIsLargeEnough) {
   struct Size {
     int rows, columns;
     const char* notice;
   };
-  for (const Size& size : {Size{24, 79, "ircpaint needs a terminal of 80x24; this one is 79x24"},
-                           Size{23, 80, "ircpaint needs a terminal of 80x24; this one is 80x23"},
-                           Size{20, 60, "ircpaint needs a terminal of 80x24; this one is 60x20"},
-                           Size{10, 40, "ircpaint needs 80x24, not 40x10"}}) {
+  for (const Size& size : {Size{24, 79, "ircpaint needs a terminal of 80x23; this one is 79x24"},
+                           Size{22, 80, "ircpaint needs a terminal of 80x23; this one is 80x22"},
+                           Size{20, 60, "ircpaint needs a terminal of 80x23; this one is 60x20"},
+                           Size{10, 40, "ircpaint needs 80x23, not 40x10"}}) {
     SCOPED_TRACE(size.notice);
     PtyOptions o;
     o.rows = size.rows;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
-#include "convert/irc_art.h"
+#include "convert/read/readers.h"
+#include "convert/model/irc_art.h"
 
 namespace {
 

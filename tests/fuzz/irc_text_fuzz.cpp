@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/convert.h"
-#include "convert/irc_art.h"
+#include "convert/read/readers.h"
+#include "convert/write/writers.h"
+#include "convert/model/irc_art.h"
 #include "fuzz_drive.h"
 
 namespace {

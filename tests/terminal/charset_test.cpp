@@ -207,7 +207,7 @@ TEST(Charset, TheSmallTerminalNoticeGoesOutInText) {
   const std::string notice = render(r, cells);
   const auto text = notice.find("\x1b(B");
   ASSERT_NE(text, std::string::npos) << notice;
-  EXPECT_EQ(notice.find("ircpaint needs a terminal of 80x24; this one is 60x20"), text + 3) << notice;
+  EXPECT_EQ(notice.find("ircpaint needs a terminal of 80x23; this one is 60x20"), text + 3) << notice;
 }
 
 // Sets environment variables for one test and puts the old values back.

@@ -360,11 +360,11 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
     std::string notice;
   };
   const Case cases[] = {
-      {23, 80, "ircpaint needs a terminal of 80x24; this one is 80x23"},
-      {24, 79, "ircpaint needs a terminal of 80x24; this one is 79x24"},
-      {25, 79, "ircpaint needs a terminal of 80x24; this one is 79x25"},
-      {20, 60, "ircpaint needs a terminal of 80x24; this one is 60x20"},
-      {10, 40, "ircpaint needs 80x24, not 40x10"},
+      {22, 80, "ircpaint needs a terminal of 80x23; this one is 80x22"},
+      {24, 79, "ircpaint needs a terminal of 80x23; this one is 79x24"},
+      {25, 79, "ircpaint needs a terminal of 80x23; this one is 79x25"},
+      {20, 60, "ircpaint needs a terminal of 80x23; this one is 60x20"},
+      {10, 40, "ircpaint needs 80x23, not 40x10"},
       {3, 12, "ircpaint nee"},
   };
   for (const Case& c : cases) {
@@ -400,26 +400,30 @@ TEST(VtRenderer, SmallTerminalShowsANoticeAndAllOnceItGrows) {
   }
 }
 
-// At 80x24 everything but the function-key line shows: rows 1..24 are
-// drawn as on 80x25, row 25 is kept for when the terminal grows, and the
-// cursor never goes below the last row.
-TEST(VtRenderer, TwentyFourRowsShowAllButRow25) {
-  VtRenderer r(VtOptions{}, 24, 80);
-  VtScreen screen(24, 80);
-  ScreenCells cells = varied();
-  drawFirst(r, screen, frameOf(cells, CursorShape::Underline, 25, 80));
-  EXPECT_EQ(screen.glyphsWritten, 80 * 24);
-  expectShows(screen, cells);
-  EXPECT_TRUE(screen.cursorVisible);
-  EXPECT_EQ(screen.cursorRow, 24);
-  // A change on row 25 alone sends nothing.
-  cells[24][0].ch = '#';
-  EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 25, 80)), "");
-  // It shows once there is room for it.
-  r.resize(25, 80);
-  VtScreen grown(25, 80);
-  grown.feed(render(r, frameOf(cells)));
-  expectShows(grown, cells);
+// At 80x24 everything but the function-key line shows, at 80x23 (tmux with
+// its status line) all but rows 24 and 25: the rows that fit are drawn as
+// on 80x25, the others kept for when the terminal grows, and the cursor
+// never goes below the last row.
+TEST(VtRenderer, TwentyFourAndTwentyThreeRowsShowTheRowsThatFit) {
+  for (int rows : {24, 23}) {
+    SCOPED_TRACE(rows);
+    VtRenderer r(VtOptions{}, rows, 80);
+    VtScreen screen(rows, 80);
+    ScreenCells cells = varied();
+    drawFirst(r, screen, frameOf(cells, CursorShape::Underline, 25, 80));
+    EXPECT_EQ(screen.glyphsWritten, 80 * rows);
+    expectShows(screen, cells);
+    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen.cursorRow, rows);
+    // A change on the rows below alone sends nothing.
+    for (int row = rows; row < ircpaint::terminal::ScreenRows; ++row) cells[static_cast<std::size_t>(row)][0].ch = '#';
+    EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 25, 80)), "");
+    // They show once there is room for them.
+    r.resize(25, 80);
+    VtScreen grown(25, 80);
+    grown.feed(render(r, frameOf(cells)));
+    expectShows(grown, cells);
+  }
 }
 
 // A stop hands the terminal back in its own cursor shape: after it the

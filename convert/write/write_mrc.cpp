@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "convert/colours.h"
-#include "convert/convert.h"
+#include "convert/model/colours.h"
+#include "convert/write/writers.h"
+#include "files/item_format.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {
@@ -53,7 +54,7 @@ class MrcWriter : public CellSink {
     }
     art_.width = static_cast<std::int16_t>(width);
     art_.height = static_cast<std::int16_t>(height);
-    out_ += toArtFile(art_);
+    out_ += artFileText(art_.cells, art_.width, art_.height);
   }
 
  private:
@@ -118,6 +119,19 @@ class MrcWriter : public CellSink {
 };
 
 }  // namespace
+
+std::optional<Crop> cropNamed(std::string_view text) {
+  const std::size_t x = text.find('x');
+  const std::size_t plus1 = text.find('+');
+  if (x == std::string_view::npos || plus1 == std::string_view::npos || plus1 < x) return std::nullopt;
+  const std::size_t plus2 = text.find('+', plus1 + 1);
+  if (plus2 == std::string_view::npos) return std::nullopt;
+  Crop c{plainNumberOf(text.substr(0, x)), plainNumberOf(text.substr(x + 1, plus1 - x - 1)),
+         plainNumberOf(text.substr(plus1 + 1, plus2 - plus1 - 1)), plainNumberOf(text.substr(plus2 + 1))};
+  if (c.columns <= 0 || c.rows <= 0 || c.x < 0 || c.y < 0) return std::nullopt;
+  return c;
+}
+
 
 std::unique_ptr<CellSink> mrcWriter(std::string& out, std::optional<Crop> crop, const Warn& warn) {
   return std::make_unique<MrcWriter>(out, crop, warn);

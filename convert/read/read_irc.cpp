@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/convert.h"
-#include "convert/irc_art.h"
+#include "convert/read/readers.h"
+#include "convert/model/irc_art.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {
@@ -366,6 +366,18 @@ class IrcTextReader {
 };
 
 }  // namespace
+
+std::optional<Encoding> encodingNamed(std::string_view name) {
+  const std::string n = lowerAscii(name);
+  if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
+  if (n == "utf-16le" || n == "utf16le") return Encoding::Utf16Le;
+  if (n == "utf-16be" || n == "utf16be" || n == "utf-16" || n == "utf16") return Encoding::Utf16Be;
+  if (n == "cp1252" || n == "windows-1252" || n == "latin1" || n == "latin-1" || n == "iso-8859-1") {
+    return Encoding::Cp1252;
+  }
+  if (n == "cp437" || n == "ibm437" || n == "437") return Encoding::Cp437;
+  return std::nullopt;
+}
 
 void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding) {
   IrcTextReader(in, sink, warn, encoding).read();

@@ -1,5 +1,5 @@
 // Writing the result without harming what the output name already is.
-#include "convert/output_file.h"
+#include "convert/cli/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/write_all.h"
 #include "hostfs/host_file.h"
 
 namespace ircpaint::convert {
@@ -42,16 +43,11 @@ class Descriptor {
 };
 
 bool writeAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+  std::size_t stored = 0;
+  const int e = writeAllBytes(fd, bytes.data(), bytes.size(), stored);
+  if (e == 0 && stored == bytes.size()) return true;
+  errno = e ? e : ENOSPC;
+  return false;
 }
 
 void toStream(std::ostream& stream, std::string_view bytes, const char* what) {

@@ -1,9 +1,9 @@
-#include "convert/writing.h"
+#include "convert/write/picture.h"
 
 #include <utility>
 
 #include "base/utf8.h"
-#include "convert/colours.h"
+#include "convert/model/colours.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {

@@ -1,4 +1,4 @@
-#include "convert/colours.h"
+#include "convert/model/colours.h"
 
 #include "pc/palette.h"
 

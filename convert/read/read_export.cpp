@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
+#include "convert/read/readers.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {

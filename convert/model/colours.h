@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
 #include "files/irc_colors.h"
 
 namespace ircpaint::convert {
 
 // 0xRRGGBB of the IRC colour 0..98, as mIRC documents its palette.
 std::uint32_t ircRgb(int irc);
+
+// 0xRRGGBB of a colour; the default given for Colour::byDefault().
+std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb);
 
 // The editor's IRC map, as a new art fills it.
 inline const std::int16_t* ircMap() { return ircColorTable.data(); }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/cli/convert.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/colours.h"
-#include "convert/convert.h"
-#include "convert/irc_art.h"
+#include "convert/model/colours.h"
+#include "convert/read/readers.h"
+#include "convert/model/irc_art.h"
 #include "pc/cp437.h"
 #include "pc/palette.h"
 

@@ -10,15 +10,18 @@
 #include <iterator>
 #include <memory>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "convert/colours.h"
-#include "convert/convert.h"
-#include "convert/drive_names.h"
-#include "convert/output_file.h"
+#include "convert/cli/convert.h"
+#include "convert/cli/drive_names.h"
+#include "convert/cli/output_file.h"
+#include "convert/model/colours.h"
+#include "convert/read/readers.h"
+#include "convert/write/writers.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -31,8 +34,9 @@ namespace {
 constexpr const char* Program = "ircpaint-convert";
 constexpr std::size_t DefaultLineBudget = 400;
 
-constexpr const char* HelpText =
-    "Usage: ircpaint-convert [--to irc|ansi|svg|html|mrc] [--from mrc|txt|irc|ans]\n"
+// The help, around the targets' own lines (each row of Targets gives its
+// own).
+constexpr const char* HelpUsage =
     "                        [--encoding NAME] [--line-budget N]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [-o OUT] INPUT\n"
@@ -48,25 +52,8 @@ constexpr const char* HelpText =
     "and standard output written as the rows come, so memory grows with one\n"
     "row, not the input; a file with -o and an svg picture are held whole\n"
     "until written (so is ANSI art, whose cursor may go back up).\n"
-    "\n"
-    "  --to irc        IRC codes with UTF-8 glyphs (the default): what every\n"
-    "                  cell shows, default colours and attributes included, in\n"
-    "                  the fewest bytes of codes (a colour no cell shows may\n"
-    "                  change), CR LF line ends, rows not padded; a row ending\n"
-    "                  in blanks ends with Ctrl+O, so servers that strip\n"
-    "                  trailing blanks keep them, and an empty row is a lone\n"
-    "                  Ctrl+O. Warns on standard error about each line longer\n"
-    "                  than the line budget.\n"
-    "  --to ansi       SGR colours and attributes with UTF-8 glyphs for a\n"
-    "                  terminal (cat shows the art); default colours are the\n"
-    "                  terminal's own (SGR 39 and 49).\n"
-    "  --to svg        a picture, cells of 10 x 20 pixels; blocks, shades and\n"
-    "                  frame lines drawn as shapes, underline and strike-through\n"
-    "                  as lines.\n"
-    "  --to html       a web page with the art on the same cell grid.\n"
-    "  --to mrc        an art file the editor loads with @: the nearest of its\n"
-    "                  16 colours, code page 437, at most 70 x 15 cells; one\n"
-    "                  warning for each kind of thing it cannot keep.\n"
+    "\n";
+constexpr const char* HelpAfterTargets =
     "  --from mrc      INPUT is an art file.\n"
     "  --from txt      INPUT is IRC text in code-page-437 bytes, as the\n"
     "                  editor's export.\n"
@@ -130,10 +117,10 @@ constexpr const char* HelpText =
 
 enum class Kind { Mrc, Txt, Cp437, Irc, Ans };
 
-enum class Target { Irc, Ansi, Svg, Html, Mrc };
+struct TargetRow;
 
 struct Options {
-  Target target = Target::Irc;
+  const TargetRow* target = nullptr;  // the default target when not given
   std::optional<Kind> from;
   std::size_t lineBudget = DefaultLineBudget;
   std::optional<Encoding> encoding;
@@ -146,6 +133,99 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+using RowDone = std::function<void(std::size_t, const IrcRowSize&)>;
+
+// What a target's writer is made of: the options, where its output goes,
+// the picture's title and the warnings' way out.
+struct WriterRequest {
+  const Options& options;
+  std::string& out;
+  const std::string& title;
+  const Warn& warn;
+  const RowDone& rowDone;
+};
+
+// A target of --to: one row each; a new target is a row here and a writer
+// in convert/write.
+struct TargetRow {
+  std::string_view name;
+  // The extensions of the files that hold it.
+  std::array<std::string_view, 3> extensions;
+  std::unique_ptr<CellSink> (*make)(const WriterRequest&);
+  // Whether standard output may take its rows as they come; a picture
+  // whose size stands at its top waits for its last row.
+  bool streams;
+  // How the PC colours of ANSI art reach it.
+  PcColours ansiArtColours;
+  // Whether --crop goes with it.
+  bool crops;
+  // Its lines of --help, after "--to NAME".
+  const char* help;
+};
+
+constexpr TargetRow Targets[] = {
+    {"irc", {".txt", ".irc"},
+     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone); },
+     true, PcColours::Irc, false,
+     "IRC codes with UTF-8 glyphs (the default): what every\n"
+     "                  cell shows, default colours and attributes included, in\n"
+     "                  the fewest bytes of codes (a colour no cell shows may\n"
+     "                  change), CR LF line ends, rows not padded; a row ending\n"
+     "                  in blanks ends with Ctrl+O, so servers that strip\n"
+     "                  trailing blanks keep them, and an empty row is a lone\n"
+     "                  Ctrl+O. Warns on standard error about each line longer\n"
+     "                  than the line budget.\n"},
+    {"ansi", {},
+     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours); },
+     true, PcColours::Vga, false,
+     "SGR colours and attributes with UTF-8 glyphs for a\n"
+     "                  terminal (cat shows the art); default colours are the\n"
+     "                  terminal's own (SGR 39 and 49).\n"},
+    {"svg", {".svg"},
+     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults); },
+     false, PcColours::Vga, false,
+     "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
+     "                  frame lines drawn as shapes, underline and strike-through\n"
+     "                  as lines.\n"},
+    {"html", {".html", ".htm"},
+     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     true, PcColours::Vga, false,
+     "a web page with the art on the same cell grid.\n"},
+    {"mrc", {".mrc"},
+     [](const WriterRequest& r) { return mrcWriter(r.out, r.options.crop, r.warn); },
+     true, PcColours::Keep, true,
+     "an art file the editor loads with @: the nearest of its\n"
+     "                  16 colours, code page 437, at most 70 x 15 cells; one\n"
+     "                  warning for each kind of thing it cannot keep.\n"},
+};
+
+// The names of the targets that pass a test, as "a, b or c".
+template <class Test>
+std::string targetNames(Test test) {
+  std::vector<std::string_view> names;
+  for (const TargetRow& t : Targets) {
+    if (test(t)) names.push_back(t.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string helpText() {
+  std::string text = std::string("Usage: ") + Program + " [--to ";
+  for (const TargetRow& t : Targets) text += std::string(t.name) + (&t == std::end(Targets) - 1 ? "" : "|");
+  text += "] [--from mrc|txt|irc|ans]\n";
+  text += HelpUsage;
+  for (const TargetRow& t : Targets) {
+    const std::string head = "  --to " + std::string(t.name);
+    text += head + std::string(head.size() < 18 ? 18 - head.size() : 1, ' ') + t.help;
+  }
+  return text + HelpAfterTargets;
+}
 
 struct UsageError {
   std::string what;
@@ -164,89 +244,126 @@ std::optional<std::size_t> positiveNumber(const std::string& text) {
 
 std::string lower(const std::string& s) { return lowerAscii(s); }
 
+// The options that take a value, each with what it makes of it.
+void setTarget(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  for (const TargetRow& t : Targets) {
+    if (v == t.name) {
+      o.target = &t;
+      return;
+    }
+  }
+  throw UsageError{"--to takes " + targetNames([](const TargetRow&) { return true; }) + ", not '" + value + "'"};
+}
+
+void setFrom(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "mrc") o.from = Kind::Mrc;
+  else if (v == "txt") o.from = Kind::Cp437;
+  else if (v == "irc") o.from = Kind::Irc;
+  else if (v == "ans") o.from = Kind::Ans;
+  else throw UsageError{"--from takes mrc, txt, irc or ans, not '" + value + "'"};
+}
+
+void setLineBudget(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + value + "'"};
+  o.lineBudget = *n;
+}
+
+void setEncoding(Options& o, std::string_view, const std::string& value) {
+  o.encoding = encodingNamed(value);
+  if (!o.encoding) throw UsageError{"--encoding takes utf-8, utf-16le, utf-16be, cp1252 or cp437, not '" + value + "'"};
+}
+
+void setAnsiColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "24" || v == "24bit" || v == "true") o.ansiColours = AnsiColours::True;
+  else if (v == "256") o.ansiColours = AnsiColours::Palette256;
+  else if (v == "16") o.ansiColours = AnsiColours::Basic16;
+  else throw UsageError{"--ansi-colours takes 24, 256 or 16, not '" + value + "'"};
+}
+
+void setDefaultColours(Options& o, std::string_view, const std::string& value) {
+  const auto comma = value.find(',');
+  const auto fore = comma == std::string::npos ? std::nullopt : colourNamed(value.substr(0, comma));
+  const auto back = comma == std::string::npos ? std::nullopt : colourNamed(value.substr(comma + 1));
+  if (!fore || !back) {
+    throw UsageError{"--default-colours takes FG,BG, each an IRC colour 0..98 or hex RRGGBB, not '" + value + "'"};
+  }
+  o.defaults = {*fore, *back};
+  o.defaultsGiven = true;
+}
+
+void setCrop(Options& o, std::string_view, const std::string& value) {
+  o.crop = cropNamed(value);
+  if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
+}
+
+void setOutput(Options& o, std::string_view name, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
+  o.output = value;
+}
+
+struct ValueOption {
+  std::string_view name;
+  void (*set)(Options&, std::string_view name, const std::string& value);
+};
+
+constexpr ValueOption ValueOptions[] = {
+    {"--to", setTarget},
+    {"--from", setFrom},
+    {"--line-budget", setLineBudget},
+    {"--encoding", setEncoding},
+    {"--ansi-colours", setAnsiColours},
+    {"--default-colours", setDefaultColours},
+    {"--crop", setCrop},
+    {"-o", setOutput},
+    {"--output", setOutput},
+};
+
+const ValueOption* valueOptionNamed(std::string_view name) {
+  for (const ValueOption& v : ValueOptions) {
+    if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
 Options parseArguments(const std::vector<std::string>& args) {
   Options o;
+  o.target = &Targets[0];
   bool optionsEnd = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
       if (o.input) throw UsageError{"more than one input given ('" + *o.input + "' and '" + a + "')"};
       o.input = a;
-      continue;
-    }
-    if (a == "--") {
+    } else if (a == "--") {
       optionsEnd = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
+    } else if (a == "--help" || a == "-h") {
       o.help = true;
-      continue;
-    }
-    if (a == "--version") {
+    } else if (a == "--version") {
       o.version = true;
-      continue;
-    }
-    // An option with a value, given as "--to svg" or "--to=svg".
-    std::string name = a;
-    std::optional<std::string> value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    if (name != "--to" && name != "--from" && name != "--line-budget" && name != "-o" && name != "--output" &&
-        name != "--encoding" && name != "--ansi-colours" && name != "--default-colours" && name != "--crop") {
-      throw UsageError{"unknown option '" + a + "'"};
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
-      value = args[++i];
-    }
-    if (name == "--to") {
-      const std::string v = lower(*value);
-      if (v == "irc") o.target = Target::Irc;
-      else if (v == "ansi") o.target = Target::Ansi;
-      else if (v == "svg") o.target = Target::Svg;
-      else if (v == "html") o.target = Target::Html;
-      else if (v == "mrc") o.target = Target::Mrc;
-      else throw UsageError{"--to takes irc, ansi, svg, html or mrc, not '" + *value + "'"};
-    } else if (name == "--from") {
-      const std::string v = lower(*value);
-      if (v == "mrc") o.from = Kind::Mrc;
-      else if (v == "txt") o.from = Kind::Cp437;
-      else if (v == "irc") o.from = Kind::Irc;
-      else if (v == "ans") o.from = Kind::Ans;
-      else throw UsageError{"--from takes mrc, txt, irc or ans, not '" + *value + "'"};
-    } else if (name == "--line-budget") {
-      const auto n = positiveNumber(*value);
-      if (!n) throw UsageError{"--line-budget takes a number of bytes from 1 on, not '" + *value + "'"};
-      o.lineBudget = *n;
-    } else if (name == "--encoding") {
-      o.encoding = encodingNamed(*value);
-      if (!o.encoding) throw UsageError{"--encoding takes utf-8, utf-16le, utf-16be, cp1252 or cp437, not '" + *value + "'"};
-    } else if (name == "--ansi-colours") {
-      const std::string v = lower(*value);
-      if (v == "24" || v == "24bit" || v == "true") o.ansiColours = AnsiColours::True;
-      else if (v == "256") o.ansiColours = AnsiColours::Palette256;
-      else if (v == "16") o.ansiColours = AnsiColours::Basic16;
-      else throw UsageError{"--ansi-colours takes 24, 256 or 16, not '" + *value + "'"};
-    } else if (name == "--default-colours") {
-      const auto comma = value->find(',');
-      const auto fore = comma == std::string::npos ? std::nullopt : colourNamed(value->substr(0, comma));
-      const auto back = comma == std::string::npos ? std::nullopt : colourNamed(value->substr(comma + 1));
-      if (!fore || !back) {
-        throw UsageError{"--default-colours takes FG,BG, each an IRC colour 0..98 or hex RRGGBB, not '" + *value + "'"};
-      }
-      o.defaults = {*fore, *back};
-      o.defaultsGiven = true;
-    } else if (name == "--crop") {
-      o.crop = cropNamed(*value);
-      if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + *value + "'"};
     } else {
-      if (value->empty()) throw UsageError{"option '" + name + "' needs a file name"};
-      o.output = *value;
+      // An option with a value, given as "--to svg" or "--to=svg".
+      std::string name = a;
+      std::optional<std::string> value;
+      if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name = a.substr(0, eq);
+        value = a.substr(eq + 1);
+      }
+      const ValueOption* option = valueOptionNamed(name);
+      if (!option) throw UsageError{"unknown option '" + a + "'"};
+      if (!value) {
+        if (i + 1 >= args.size()) throw UsageError{"option '" + name + "' needs a value"};
+        value = args[++i];
+      }
+      option->set(o, name, *value);
     }
   }
-  if (o.crop && o.target != Target::Mrc) throw UsageError{"--crop goes with --to mrc"};
+  if (o.crop && !o.target->crops) {
+    throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
+  }
   return o;
 }
 
@@ -330,15 +447,8 @@ constexpr std::size_t ExportBytes = 1 << 16;
 constexpr std::size_t ArtFileBytes = 1 << 24;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
-                                    const std::function<void(std::size_t, const IrcRowSize&)>& rowDone) {
-  switch (o.target) {
-    case Target::Irc: return ircWriter(out, o.lineBudget, rowDone);
-    case Target::Ansi: return ansiWriter(out, o.ansiColours);
-    case Target::Svg: return svgWriter(out, title, o.defaults);
-    case Target::Html: return htmlWriter(out, title, o.defaults);
-    case Target::Mrc: return mrcWriter(out, o.crop, warn);
-  }
-  return nullptr;
+                                    const RowDone& rowDone) {
+  return o.target->make(WriterRequest{o, out, title, warn, rowDone});
 }
 
 // Standard output takes the result a part at a time as the rows come, so
@@ -369,7 +479,7 @@ class PartsToStandardOutput : public CellSink {
 
 std::unique_ptr<CellSink> outputFor(const Options& o, const std::string& output, std::string& result,
                                     std::ostream& out, std::ostream& err, std::unique_ptr<CellSink> writer) {
-  if (output != "-" || o.target == Target::Svg) return writer;
+  if (output != "-" || !o.target->streams) return writer;
   return std::make_unique<PartsToStandardOutput>(std::move(writer), result, out, err);
 }
 
@@ -403,7 +513,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   try {
     o = parseArguments(args);
     if (o.help) {
-      out << HelpText;
+      out << helpText();
       return 0;
     }
     if (o.version) {
@@ -424,7 +534,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     err << Program << ": warning: " << shownName << ": " << what << '\n';
   };
   const std::size_t budget = o.lineBudget;
-  auto rowDone = [&](std::size_t row, const IrcRowSize& line) {
+  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) {
     if (line.bytes <= budget) return;
     err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
         << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
@@ -441,10 +551,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       Options shown = o;
       if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
       const auto writer = writerFor(shown, result, ansiArtTitle(ansiArtInfo(bytes), titleOf(input)), warn, rowDone);
-      const PcColours colours = o.target == Target::Mrc ? PcColours::Keep
-                                : o.target == Target::Irc ? PcColours::Irc
-                                                          : PcColours::Vga;
-      readAnsiArt(bytes, *writer, warn, colours);
+      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/cell_shapes.h"
-#include "convert/writing.h"
+#include "convert/write/cell_shapes.h"
+#include "convert/write/picture.h"
+#include "convert/write/writers.h"
 
 namespace ircpaint::convert {
 

@@ -1,4 +1,4 @@
-#include "convert/cell_shapes.h"
+#include "convert/write/cell_shapes.h"
 
 #include <array>
 

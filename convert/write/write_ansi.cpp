@@ -1,12 +1,10 @@
-// Writing IRC art as ANSI colours for a terminal, and an editor's art
-// through any writer.
+// Writing IRC art as ANSI colours for a terminal.
 #include <optional>
 #include <string>
 
 #include "base/utf8.h"
-#include "convert/colours.h"
-#include "convert/convert.h"
-#include "files/item_format.h"
+#include "convert/model/colours.h"
+#include "convert/write/writers.h"
 #include "pc/palette.h"
 
 namespace ircpaint::convert {
@@ -127,34 +125,10 @@ class AnsiWriter : public CellSink {
   Look shown_;
 };
 
-// Cells into a string by a writer.
-template <class Make>
-std::string written(const Art& art, Make make) {
-  std::string out;
-  auto sink = make(out);
-  sendArt(art, *sink);
-  return out;
-}
-
 }  // namespace
 
 std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours) {
   return std::make_unique<AnsiWriter>(out, colours);
 }
-
-std::string toIrc(const Art& art) {
-  return written(art, [](std::string& out) { return ircWriter(out, std::string::npos); });
-}
-std::string toAnsi(const Art& art) {
-  return written(art, [](std::string& out) { return ansiWriter(out, AnsiColours::True); });
-}
-std::string toSvg(const Art& art, std::string_view title) {
-  return written(art, [&](std::string& out) { return svgWriter(out, title, PictureColours{}); });
-}
-std::string toHtml(const Art& art, std::string_view title) {
-  return written(art, [&](std::string& out) { return htmlWriter(out, title, PictureColours{}); });
-}
-
-std::string toArtFile(const Art& art) { return artFileText(art.cells, art.width, art.height); }
 
 }  // namespace ircpaint::convert

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
+#include "convert/write/writers.h"
 
 namespace ircpaint::convert {
 

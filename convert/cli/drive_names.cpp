@@ -1,9 +1,9 @@
-#include "convert/drive_names.h"
+#include "convert/cli/drive_names.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "convert/output_file.h"
+#include "convert/cli/output_file.h"
 #include "drive/drive.h"
 #include "process/process.h"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "convert/irc_art.h"
+#include "convert/model/irc_art.h"
+#include "convert/write/writers.h"
 
 namespace ircpaint::convert {
 

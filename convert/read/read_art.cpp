@@ -1,16 +1,12 @@
 // Reading the editor's two kinds of file into cells.
 #include <string>
 
-#include "convert/convert.h"
-#include "convert/colours.h"
+#include "convert/read/readers.h"
+#include "convert/model/colours.h"
 #include "files/item_reader.h"
 #include "pc/cp437.h"
 
 namespace ircpaint::convert {
-
-BadInput::BadInput(int line, int item, std::string_view itemWord, const std::string& what)
-    : std::runtime_error(what),
-      where_("line " + std::to_string(line) + ", " + std::string(itemWord) + " " + std::to_string(item)) {}
 
 namespace {
 

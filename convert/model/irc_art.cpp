@@ -1,11 +1,15 @@
 // The small pieces of the model of IRC art: display widths, names of
-// encodings and crops, bytes in memory as a source.
-#include "convert/irc_art.h"
+// colours, bytes in memory as a source, the place of a fault in the input.
+#include "convert/model/irc_art.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace ircpaint::convert {
+
+BadInput::BadInput(int line, int item, std::string_view itemWord, const std::string& what)
+    : std::runtime_error(what),
+      where_("line " + std::to_string(line) + ", " + std::string(itemWord) + " " + std::to_string(item)) {}
 
 std::size_t MemorySource::read(char* to, std::size_t size) {
   const std::size_t n = std::min(size, bytes_.size());
@@ -53,8 +57,9 @@ bool inRanges(const Range (&ranges)[N], char32_t c) {
   return r != end && r->from <= c;
 }
 
-// A number of digits only; -1 where it is none.
-int numberOf(std::string_view text) {
+}  // namespace
+
+int plainNumberOf(std::string_view text) {
   if (text.empty() || text.size() > 6) return -1;
   int n = 0;
   for (const char c : text) {
@@ -63,8 +68,6 @@ int numberOf(std::string_view text) {
   }
   return n;
 }
-
-}  // namespace
 
 std::string lowerAscii(std::string_view s) {
   std::string out(s);
@@ -92,7 +95,7 @@ std::optional<Colour> colourNamed(std::string_view text) {
     }
     return Colour::hex(rgb);
   }
-  const int n = numberOf(text);
+  const int n = plainNumberOf(text);
   if (n < 0 || n > 98 || text.size() > 2) return std::nullopt;
   return Colour::irc(n);
 }
@@ -101,30 +104,6 @@ int glyphWidth(char32_t c) {
   if (c < 0x300) return 1;
   if (inRanges(ZeroWidth, c)) return 0;
   return inRanges(Wide, c) ? 2 : 1;
-}
-
-std::optional<Encoding> encodingNamed(std::string_view name) {
-  const std::string n = lowerAscii(name);
-  if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
-  if (n == "utf-16le" || n == "utf16le") return Encoding::Utf16Le;
-  if (n == "utf-16be" || n == "utf16be" || n == "utf-16" || n == "utf16") return Encoding::Utf16Be;
-  if (n == "cp1252" || n == "windows-1252" || n == "latin1" || n == "latin-1" || n == "iso-8859-1") {
-    return Encoding::Cp1252;
-  }
-  if (n == "cp437" || n == "ibm437" || n == "437") return Encoding::Cp437;
-  return std::nullopt;
-}
-
-std::optional<Crop> cropNamed(std::string_view text) {
-  const std::size_t x = text.find('x');
-  const std::size_t plus1 = text.find('+');
-  if (x == std::string_view::npos || plus1 == std::string_view::npos || plus1 < x) return std::nullopt;
-  const std::size_t plus2 = text.find('+', plus1 + 1);
-  if (plus2 == std::string_view::npos) return std::nullopt;
-  Crop c{numberOf(text.substr(0, x)), numberOf(text.substr(x + 1, plus1 - x - 1)),
-         numberOf(text.substr(plus1 + 1, plus2 - plus1 - 1)), numberOf(text.substr(plus2 + 1))};
-  if (c.columns <= 0 || c.rows <= 0 || c.x < 0 || c.y < 0) return std::nullopt;
-  return c;
 }
 
 }  // namespace ircpaint::convert

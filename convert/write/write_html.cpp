@@ -1,10 +1,10 @@
 // Writing IRC art as a web page.
 #include <string>
 
-#include "convert/cell_shapes.h"
-#include "convert/colours.h"
-#include "convert/convert.h"
-#include "convert/writing.h"
+#include "convert/write/cell_shapes.h"
+#include "convert/model/colours.h"
+#include "convert/write/writers.h"
+#include "convert/write/picture.h"
 #include "base/utf8.h"
 
 namespace ircpaint::convert {

@@ -1,0 +1,84 @@
+// The converter's readers: each turns one kind of input into the model's
+// cells (convert/model/irc_art.h says how to add one).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/model/irc_art.h"
+
+namespace ircpaint::convert {
+
+// How the glyphs of IRC text are written. Guess: a UTF-16 byte-order mark
+// means UTF-16, a UTF-8 one is dropped, valid UTF-8 is UTF-8, other bytes
+// are CP1252, or CP437 when most of their high bytes are code page 437's
+// blocks, shades and lines.
+enum class Encoding { Guess, Utf8, Utf16Le, Utf16Be, Cp1252, Cp437 };
+
+// The encoding a name given to --encoding stands for (utf-8, utf-16le,
+// utf-16be, utf-16, cp1252, cp437 and their usual other names).
+std::optional<Encoding> encodingNamed(std::string_view name);
+
+// IRC text by the clients' rules: colour codes Ctrl+C and Ctrl+D, resets
+// Ctrl+O, attribute toggles, tabs to the next multiple of 8; one row per
+// line, each line starting at the defaults. Other control codes are dropped
+// with one warning. Empty lines after the last row are no part of the art.
+void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding = Encoding::Guess);
+
+// The editor's export for /play: when the bytes follow its layout (every
+// cell ^C fore,back CHAR ^O) throughout, the cells by that layout, codes 3
+// and 15 as glyphs too; false, and nothing given to sink, where they do not.
+bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding = Encoding::Guess);
+
+// The editor's art file (".mrc"): each cell's colours through the editor's
+// IRC colour map, as its export writes them. Throws BadInput.
+void readArtFileCells(std::string_view bytes, CellSink& sink);
+
+// An art file (".mrc"), read by the editor's own item rules. Refuses a size
+// the canvas cannot hold and a cell the editor could not draw.
+Art readArtFile(std::string_view bytes);
+
+// The cells of an editor's art as the channel sees them: each colour
+// through the editor's IRC map, a fore of 16..31 as fore - 16, each code's
+// Unicode glyph.
+void sendArt(const Art& art, CellSink& sink);
+
+// ANSI art (".ans", ".asc", ".diz"): code-page-437 bytes and control
+// sequences as the scene's viewers draw them, ending at the first ^Z; a
+// SAUCE record at the end and its comment block are metadata.
+struct AnsiArtInfo {
+  bool sauce = false;  // the bytes end in a SAUCE record
+  // From the record, as UTF-8 without the padding.
+  std::string title, author, group;
+  std::vector<std::string> comments;
+  int width = 80;        // TInfo1 of character data, else 80
+  int lines = 0;         // TInfo2 of character data; 0 when not given
+  bool iceColours = false;  // ANSiFlags bit 0: blink is a bright background
+  std::size_t artBytes = 0;  // the art's bytes, before ^Z, comments and record
+};
+AnsiArtInfo ansiArtInfo(std::string_view bytes);
+
+// The <title> of an ANSI art's picture: "TITLE by AUTHOR / GROUP" of what
+// the record holds, the fallback (the file's name) where it has no title.
+std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback);
+
+// How the PC colours of ANSI art reach the cells.
+enum class PcColours {
+  Keep,  // Colour::pc, blink included, for the editor's art file
+  Irc,   // by the PC-to-IRC table; blink dropped with a warning
+  Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
+};
+
+// Reads ANSI art into rows of cells: as wide as the record says (else 80),
+// as high as the last row written to, each row without its trailing blanks
+// in the default colours (light grey on black), but for the editor's art
+// file (Keep), where every row goes on to the widest in those blanks, since
+// the editor's own blank is another colour. Unknown sequences are
+// skipped with one warning. Throws BadInput only for art past the rows the
+// reader holds.
+void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours);
+
+}  // namespace ircpaint::convert
