@@ -143,19 +143,40 @@ inline int parsedColour(convert::Colour c) {
 inline IrcCell parsedCell(const convert::Cell& c) {
   return {parsedColour(c.fore), parsedColour(c.back), c.glyph, c.attributes};
 }
+inline IrcCell parsedOf(const convert::Cell& c) { return parsedCell(c); }
+inline IrcCell parsedOf(const IrcCell& c) { return c; }
 
-// Whether a client shows the cell got as want: a blank shows only its
-// background and a full block only its foreground, so the other colour may
-// be anything.
+// Whether a client shows the cell got as want: the colours of its glyph
+// and its ground, reverse applied (a named colour swapped with its
+// neighbour shows as that reversed pair; the client's own colours do not
+// swap so), and its other attributes. A blank shows only its ground and a
+// full block only its glyph, so the other colour may be anything.
 inline bool showsAs(const IrcCell& got, const IrcCell& want) {
+  static constexpr int OwnFore = -1, OwnBack = -3;
+  auto shownColours = [](const IrcCell& c) {
+    std::pair<int, int> p{c.fore == -1 ? OwnFore : c.fore, c.back == -1 ? OwnBack : c.back};
+    if (c.attributes & 32) std::swap(p.first, p.second);
+    return p;
+  };
   const bool lined = (want.attributes & (4 | 8)) != 0;
   const bool blank = (want.ch == U' ' || want.ch == U'\u00A0') && !lined;
   const bool block = want.ch == U'\u2588';
-  // Reverse swaps what the glyph and the ground show.
-  const bool foreHidden = want.attributes & 32 ? block : blank;
-  const bool backHidden = want.attributes & 32 ? blank : block;
-  return got.ch == want.ch && got.attributes == want.attributes && (foreHidden || got.fore == want.fore) &&
-         (backHidden || got.back == want.back);
+  const auto [gotGlyph, gotGround] = shownColours(got);
+  const auto [wantGlyph, wantGround] = shownColours(want);
+  return got.ch == want.ch && (got.attributes & ~32) == (want.attributes & ~32) && (blank || gotGlyph == wantGlyph) &&
+         (block || gotGround == wantGround);
+}
+
+// A blank on the client's own background, without a line under or
+// through it and not reversed, shows nothing: the IRC writer leaves such
+// blanks out at the end of a row.
+inline bool showsNothing(const IrcCell& c) {
+  return (c.ch == U' ' || c.ch == U'\u00A0') && c.back == -1 && (c.attributes & (4 | 8 | 32)) == 0;
+}
+template <class Row>
+Row withoutBlankEnd(Row row) {
+  while (!row.empty() && showsNothing(parsedOf(row.back()))) row.pop_back();
+  return row;
 }
 
 // The cells of IRC text read by the converter's own reader.

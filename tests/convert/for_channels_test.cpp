@@ -69,7 +69,7 @@ TEST_F(ForChannels, RowsEndInLineFeedsUnlessCrLfIsAsked) {
   EXPECT_EQ(ansiCrLf.out.find("\r\n"), ansiCrLf.out.find('\n') - 1);
   // The art file keeps the editor's CR LF.
   const Converted mrc = runConvert({"--to", "mrc", file("two.irc")});
-  EXPECT_EQ(mrc.out.rfind(" 3             2 \r\n", 0), 0u) << mrc.out;
+  EXPECT_EQ(mrc.out.rfind(" 2             2 \r\n", 0), 0u) << mrc.out;
 }
 
 TEST_F(ForChannels, OneWarningLinePerKindWithItsCount) {

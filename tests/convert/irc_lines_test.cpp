@@ -24,7 +24,7 @@ TEST(IrcLines, BlanksThatShowNothingAreLeftOutAndCloseOnlyAfterOneThatShows) {
   const Case cases[] = {
       {"default blanks after text", "\x03" "4AB   \n", "\x03" "4AB\n"},
       {"bold and coloured-fore blanks show nothing", "A\x02\x03" "5  \n", "A\n"},
-      {"blanks on a colour show", "A\x03" "4,5  \n", "A\x03" "4,5  \x0F\n"},
+      {"blanks on a colour show", "A\x03" "1,5  \n", "A\x03" "1,5  \x0F\n"},
       {"underlined blanks show", "A\x1F  \n", "A\x1F  \x0F\n"},
       {"reversed blanks show", "A\x16  \n", "A\x16  \x0F\n"},
       {"a row of blanks alone is an empty row", "    \n", "\x0F\n"},

@@ -66,7 +66,7 @@ TEST_F(NeverHarm, AnOutputThatIsTheInputIsRefusedUnderEveryName) {
       {"a symbolic link to it", {file("logo.mrc"), "-o", file("link.mrc")}},
       {"read through the link", {file("link.mrc"), "-o", file("logo.mrc")}},
       {"a hard link to it", {file("logo.mrc"), "-o", file("hard.mrc")}},
-      {"another target", {"--to", "html", file("logo.mrc"), "--output", file("hard.mrc")}},
+      {"an art file onto its hard link", {"--to", "mrc", file("logo.mrc"), "--output", file("hard.mrc")}},
       {"--output=", {file("logo.mrc"), "--output=" + file("logo.mrc")}},
   };
   for (const Case& c : cases) {

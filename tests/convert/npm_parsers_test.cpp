@@ -157,7 +157,8 @@ std::string realShapedArt(int seed, bool everyCode) {
 // The cells of IRC text as the parsers' report wants them.
 std::string wantedCells(const std::string& art) {
   std::string want;
-  for (const auto& row : readCells(art)) {
+  for (const auto& cells : readCells(art)) {
+    const auto row = withoutBlankEnd(cells);
     for (std::size_t x = 0; x < row.size(); ++x) {
       const convert::Cell& c = row[x];
       const bool blank = (c.glyph == U' ' || c.glyph == U'\u00A0') && !(c.attributes & convert::Underline);
@@ -228,7 +229,8 @@ TEST(NpmParsers, TheLoungeReadsReversedArtRight) {
     }
     want += "\n";
   }
-  expectParsersReadRight(irc.out, want, 30, {"The Lounge 4", "The Lounge 2"});
+  // The Lounge 2 shows no reverse at all.
+  expectParsersReadRight(irc.out, want, 30, {"The Lounge 4"});
 }
 
 }  // namespace

@@ -76,6 +76,13 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
       search.glyphs.push_back(encodeUtf8(c.glyph));
       search.want.push_back(parsedCell(c));
     }
+    // Blanks that show nothing at the end are left out: the rest is the row.
+    while (!cells.empty() && showsNothing(search.want.back())) {
+      cells.pop_back();
+      search.glyphs.pop_back();
+      search.want.pop_back();
+    }
+    if (cells.empty()) continue;
     std::vector<std::string> codes{""};
     for (const int f : palette) {
       for (const std::string& ft : colourTexts(f)) {
@@ -93,7 +100,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
     std::string irc;
     {
       std::string line;
-      auto writer = convert::ircWriter(line, 1000);
+      auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
       writer->cells(cells);
       writer->endRow();
       irc = line.substr(0, line.size() - 2);
