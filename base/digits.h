@@ -1,5 +1,5 @@
-// The decimal digits of a number, built without a heap text: "-" first when
-// negative, no leading zeros.
+// The decimal and hex digits of a number, built without a heap text, and
+// the value of a hex digit.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,29 @@ constexpr Digits numberTextOf(long long value) {
   for (std::size_t i = 0; i < digits.length; ++i) t.text[t.length++] = digits.text[i];
   t.text[t.length++] = ' ';
   return t;
+}
+
+// The hex digit of v & 15, in upper case unless asked.
+constexpr char hexDigit(unsigned v, bool lowerCase = false) {
+  return (lowerCase ? "0123456789abcdef" : "0123456789ABCDEF")[v & 15];
+}
+
+// The last `count` hex digits of value (1..16), the highest first, leading
+// zeros kept.
+constexpr Digits hexDigitsOf(unsigned long long value, int count, bool lowerCase = false) {
+  Digits d;
+  for (int shift = 4 * (count - 1); shift >= 0; shift -= 4) {
+    d.text[d.length++] = hexDigit(static_cast<unsigned>(value >> shift), lowerCase);
+  }
+  return d;
+}
+
+// The value of a hex digit, either case, or -1.
+constexpr int hexDigitValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
 }
 
 }  // namespace ircpaint

@@ -628,13 +628,11 @@ struct Kind {
 };
 
 std::vector<Kind> kinds() {
-  terminal::VtOptions xterm;
-  xterm.eraseFillsColour = true;
+  const terminal::VtOptions xterm = terminal::termOptions("xterm-256color");
   terminal::VtOptions truecolor = xterm;
   truecolor.trueColor = true;
-  terminal::VtOptions linux = xterm;
-  linux.linuxConsole = true;
-  terminal::VtOptions screen;
+  const terminal::VtOptions linux = terminal::termOptions("linux");
+  const terminal::VtOptions screen = terminal::termOptions("screen-256color");
   return {{"xterm-256color", xterm}, {"xterm-256color, COLORTERM=truecolor", truecolor}, {"linux", linux},
           {"screen-256color", screen}};
 }

@@ -30,7 +30,8 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 constexpr std::string_view Usage =
-    "Usage: ircpaint [-h | --help | -V | --version]\n"
+    "Usage: ircpaint [--ice]\n"
+    "       ircpaint -h | --help | -V | --version\n"
     "\n"
     "A full-screen editor for colour character art for IRC. It asks for the\n"
     "art's size (up to 70 x 15), then you paint with the numeric keypad:\n"
@@ -42,47 +43,74 @@ constexpr std::string_view Usage =
     "  !  save (.mrc)   @  load   #  export for IRC /play (.txt)   q  quit\n"
     "\n"
     "Files live in C:\\mirc\\. Drive C: is the folder $IRCPAINT_DRIVE_C, else\n"
-    "$XDG_DATA_HOME/ircpaint/drive_c (~/.local/share/ircpaint/drive_c).\n";
+    "$XDG_DATA_HOME/ircpaint/drive_c (~/.local/share/ircpaint/drive_c).\n"
+    "\n"
+    "  --ice  iCE colours: backgrounds 8..15 show bright, as a channel shows\n"
+    "         them, and # writes each colour as the IRC colour that looks like\n"
+    "         it (the table ircpaint-convert sends art files by). Without it the\n"
+    "         screen shows backgrounds 8..15 as 0..7, as the PC did, and #\n"
+    "         writes the editor's own IRC map (light grey as 14, dark grey as\n"
+    "         15, red as 4, brown as 5, light red as 13).\n";
 
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 bool isVersion(std::string_view arg) { return arg == "--version" || arg == "-V"; }
 
-// Why an argument is refused: the editor takes help or version alone and
-// no file or other argument.
+// Why an argument is refused.
 std::string refusalOf(std::string_view arg, bool optionsEnded) {
   if (!optionsEnded && (isHelp(arg) || isVersion(arg))) return "option '" + std::string(arg) + "' goes alone";
   const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
   return (option ? "unknown option '" : "unexpected argument '") + std::string(arg) + "'";
 }
 
+// What the command line asks for: help or version alone, else the options
+// of a run.
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  bool iceColours = false;
+  // Why the line is refused; empty when it is not.
+  std::string refusal;
+};
+
+Arguments parseArguments(int argc, char** argv) {
+  Arguments a;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc && a.refusal.empty(); ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+    } else if (!optionsEnd && arg == "--ice") {
+      a.iceColours = true;
+    } else if (i == 1 && isHelp(arg)) {
+      a.help = true;
+    } else if (i == 1 && isVersion(arg)) {
+      a.version = true;
+    } else {
+      // "--help extra" names the argument that may not stand beside it.
+      a.refusal = refusalOf(arg, optionsEnd);
+    }
+  }
+  if (a.refusal.empty() && (a.help || a.version) && argc > 2) a.refusal = refusalOf(argv[1], false);
+  return a;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Help and version answer alone, without touching the terminal; any other
-  // argument, also one beside them, is a usage error.
-  if (argc == 2 && isHelp(argv[1])) {
+  // argument beside them is a usage error.
+  const Arguments arguments = parseArguments(argc, argv);
+  if (!arguments.refusal.empty()) {
+    writeAll(STDERR_FILENO, "ircpaint: " + arguments.refusal + "\nTry 'ircpaint --help' for more information.\n");
+    return 2;
+  }
+  if (arguments.help) {
     writeAll(STDOUT_FILENO, Usage);
     return 0;
   }
-  if (argc == 2 && isVersion(argv[1])) {
+  if (arguments.version) {
     writeAll(STDOUT_FILENO, "ircpaint " IRCPAINT_VERSION "\n");
     return 0;
-  }
-  bool optionsEnd = false;
-  std::string refusal;
-  for (int i = 1; i < argc && refusal.empty(); ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnd && arg == "--") {
-      optionsEnd = true;
-    } else if (i > 1 || !(isHelp(arg) || isVersion(arg))) {
-      // "--help extra" names the argument that may not stand beside it.
-      refusal = refusalOf(arg, optionsEnd);
-    }
-  }
-  if (refusal.empty() && argc > 2 && (isHelp(argv[1]) || isVersion(argv[1]))) refusal = refusalOf(argv[1], false);
-  if (!refusal.empty()) {
-    writeAll(STDERR_FILENO, "ircpaint: " + refusal + "\nTry 'ircpaint --help' for more information.\n");
-    return 2;
   }
   // A terminal that cannot show the screen is refused before anything is
   // sent to it.
@@ -111,7 +139,10 @@ int main(int argc, char** argv) {
       ec ? "ircpaint: " + ircpaint::artDirectory + " (" + (drive / "mirc").string() + ") could not be made: " + ec.message() + "\n"
          : "";
 
-  // What an earlier run that ended without its own say left behind.
+  // What an earlier run that ended without its own say left behind: its
+  // whole rescues get their names, the rest goes.
+  const std::string earlierRescues =
+      ircpaint::keepRescuesOfEarlierRuns(drive / "mirc", ircpaint::process::rescueFolderOfEnvironment());
   ircpaint::hostfs::removeStalePrivateFiles(drive / "mirc");
   ircpaint::hostfs::removeStalePrivateFiles(ircpaint::process::rescueFolderOfEnvironment());
 
@@ -121,6 +152,7 @@ int main(int argc, char** argv) {
   process.rescueFallback = ircpaint::process::rescueFolderOfEnvironment();
   process.stdinIsTerminal = ::isatty(STDIN_FILENO) == 1;
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  process.iceColours = arguments.iceColours;
   process.writeStdout = [](std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); };
   process.writeStderr = [](std::string_view bytes) { writeAll(STDERR_FILENO, bytes); };
   ircpaint::process::install(process);
@@ -133,6 +165,7 @@ int main(int argc, char** argv) {
   const bool stderrGone = ircpaint::terminalLost() && ::isatty(STDERR_FILENO) == 1;
   if (!stderrGone) {
     writeAll(STDERR_FILENO, folderProblem);
+    writeAll(STDERR_FILENO, earlierRescues);
     if (const std::string notice = ircpaint::rescueNotice(); !notice.empty()) writeAll(STDERR_FILENO, notice + "\n");
   }
   return status;

@@ -5,14 +5,18 @@
 #include "errors/errors.h"
 #include "files/channel.h"
 #include "files/irc_colors.h"
+#include "process/process.h"
 #include "screen/message.h"
 
 namespace ircpaint {
 
 std::int16_t ircColorMap[16];
 
+// Under iCE colours the map is the one that shows the screen's colours in a
+// channel.
 void FillIrcColorMap() {
-  for (std::size_t i = 0; i < ircColorTable.size(); ++i) ircColorMap[i] = ircColorTable[i];
+  const auto& table = process::current().iceColours ? ircOfPcTable : ircColorTable;
+  for (std::size_t i = 0; i < table.size(); ++i) ircColorMap[i] = table[i];
 }
 
 void resetIrcColorMap() {

@@ -16,7 +16,7 @@ void ExportForPlay(const Text& path);
 int FileExists(const Text& path);
 
 // IRC colour code number of each console colour; NewArt fills it from
-// ircColorTable.
+// ircColorTable (ircOfPcTable under iCE colours).
 extern std::int16_t ircColorMap[16];
 void FillIrcColorMap();
 // Program start: every entry 0, until a new art fills the map.

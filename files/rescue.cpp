@@ -83,8 +83,9 @@ std::string_view failureWords(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return " is full";
+    case EFBIG:
+      return ": the file size limit (ulimit -f) is reached";
     case EROFS:
       return " is on a read-only disk";
     case EEXIST:
@@ -132,11 +133,23 @@ bool copyPath(const std::filesystem::path& from, char (&to)[PATH_MAX]) {
   return true;
 }
 
+// The host folder of the art folder, links followed: the folder the rescue
+// really lands in, for the notice.
+std::optional<std::filesystem::path> realFolderOf(const std::string& dosFolder) {
+  auto host = drive::hostPathOf(dosFolder);
+  std::error_code ec;
+  if (host) {
+    const auto real = std::filesystem::canonical(*host, ec);
+    if (!ec) host = real;
+  }
+  return host;
+}
+
 // The host folders where a fault would keep the art, as they are now.
 void planFaultRescue() {
   const auto& p = process::current();
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
-  const auto host = drive::hostPathOf(folder);
+  const auto host = realFolderOf(folder);
   copyPath(host ? *host : p.driveRoot / "mirc", plan.artFolder);
   copyPath(p.rescueFallback, plan.fallback);
 }
@@ -227,8 +240,11 @@ void takeArtSnapshot() {
 
 std::optional<std::string> rescueArt() {
   notice.clear();
-  // Kept once: a fault after this has nothing more to keep.
-  terminal::signals::setFaultRescue(nullptr);
+  // A fault until the art has its name still keeps it from the handler;
+  // after that it has nothing more to keep.
+  struct Disarm {
+    ~Disarm() { terminal::signals::setFaultRescue(nullptr); }
+  } disarm;
   if (!validSize() || !changedSinceSnapshot()) return std::nullopt;
   const std::string bytes = artFileText(canvas, artWidth, artHeight);
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
@@ -236,7 +252,7 @@ std::optional<std::string> rescueArt() {
     keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
     return std::nullopt;
   }
-  const auto host = drive::hostPathOf(folder);
+  const auto host = realFolderOf(folder);
   int kept = -1;
   const int e = host ? hostfs::hostKeepNew(host->c_str(), rescueNames.list, RescueNames, bytes.data(), bytes.size(), kept)
                      : ENOENT;
@@ -250,5 +266,20 @@ std::optional<std::string> rescueArt() {
 }
 
 std::string rescueNotice() { return notice; }
+
+std::string keepRescuesOfEarlierRuns(const std::filesystem::path& artFolder, const std::filesystem::path& fallback) {
+  std::string said;
+  for (const auto& folder : {artFolder, fallback}) {
+    if (folder.empty()) continue;
+    for (const std::string& name : hostfs::keepLeftRescues(folder, rescueNames.list, RescueNames)) {
+      said += "Unsaved art of an earlier run kept in ";
+      if (folder == artFolder) said += artDirectory + name + " (";
+      said += (folder / name).string();
+      if (folder == artFolder) said += ")";
+      said += "\n";
+    }
+  }
+  return said;
+}
 
 }  // namespace ircpaint

@@ -2,6 +2,7 @@
 // a hang-up or a signal.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,11 @@ std::optional<std::string> rescueArt();
 // (its DOS and its host path), or why it could not be kept and where it went
 // instead. Empty when nothing needed keeping.
 std::string rescueNotice();
+
+// At start: the whole rescue files an earlier run was stopped from naming
+// (killed while keeping its art) get the first free RESCUE names in the art
+// folder (artFolder, the host folder of C:\mirc) and the fallback folder.
+// The lines for standard error that name them; empty when there were none.
+std::string keepRescuesOfEarlierRuns(const std::filesystem::path& artFolder, const std::filesystem::path& fallback);
 
 }  // namespace ircpaint

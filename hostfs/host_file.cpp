@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "base/digits.h"
@@ -129,6 +132,16 @@ struct NameBuffer {
   }
 };
 
+// The name of another purpose with the numbers of from (a private name).
+void makeSameNumbers(const NameBuffer& from, std::string_view purpose, NameBuffer& name) {
+  const std::string_view text(from.text, from.length);
+  const std::size_t numbers = text.find('-', PrivatePrefix.size());
+  name = NameBuffer{};
+  name.add(PrivatePrefix);
+  name.add(purpose);
+  name.add(text.substr(numbers));
+}
+
 // Allocates nothing: a fault's handler names its file this way too.
 void makePrivateName(std::string_view purpose, NameBuffer& name) {
   static std::atomic<unsigned> counter{0};
@@ -142,18 +155,53 @@ void makePrivateName(std::string_view purpose, NameBuffer& name) {
   name.add(digitsOf(++counter).view());
 }
 
-// The process id a private name carries, or 0 when it carries none:
-// .~ircpaint-<purpose>-<pid>-...
-pid_t pidOfPrivateName(std::string_view name) {
-  if (!isPrivateName(name)) return 0;
+// The purposes the program names its private files by. A rescue's file is
+// renamed from "rescue" to "kept" once every byte of the art is in it.
+constexpr std::string_view Purposes[] = {"save", "rescue", "kept", "probe", "journal"};
+
+// Takes a decimal number without a leading zero off the front of text.
+bool takeNumber(std::string_view& text, long long& value) {
+  std::size_t i = 0;
+  value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 10; ++i) value = value * 10 + (text[i] - '0');
+  if (i == 0 || (text[0] == '0' && i > 1) || value == 0) return false;
+  text.remove_prefix(i);
+  return true;
+}
+
+struct PrivateParts {
+  std::string_view purpose;
+  pid_t pid = 0;
+  long long count = 0;
+};
+
+// Whether a name has exactly the shape privateName makes:
+// .~ircpaint-<purpose>-<pid>-<count> and nothing after.
+bool parsePrivateName(std::string_view name, PrivateParts& parts) {
+  if (!isPrivateName(name)) return false;
   name.remove_prefix(PrivatePrefix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == std::string_view::npos) return 0;
-  long long pid = 0;
-  std::size_t i = dash + 1;
-  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000; ++i) pid = pid * 10 + (name[i] - '0');
-  if (i == dash + 1 || (i < name.size() && name[i] != '-')) return 0;
-  return static_cast<pid_t>(pid);
+  for (std::string_view purpose : Purposes) {
+    if (!name.starts_with(purpose) || name.size() <= purpose.size() || name[purpose.size()] != '-') continue;
+    std::string_view rest = name.substr(purpose.size() + 1);
+    long long pid = 0;
+    if (!takeNumber(rest, pid) || rest.empty() || rest[0] != '-') return false;
+    rest.remove_prefix(1);
+    long long count = 0;
+    if (!takeNumber(rest, count) || !rest.empty()) return false;
+    parts = PrivateParts{purpose, static_cast<pid_t>(pid), count};
+    return true;
+  }
+  return false;
+}
+
+// A private file a process that is gone left: the exact shape, a regular
+// file of this user, its process ended (another user's process answers
+// EPERM: it runs).
+bool leftByTheGone(int folderFd, const char* name, PrivateParts& parts, struct stat& st) {
+  if (!parsePrivateName(name, parts) || parts.pid == ::getpid()) return false;
+  if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  return ::kill(parts.pid, 0) != 0 && errno == ESRCH;
 }
 
 int openFolder(const char* folder, int& fd) {
@@ -251,32 +299,98 @@ int putInPlace(int fd, std::string_view bytes) {
   return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
 }
 
-// A target with other hard links gets the private file's bytes in place:
-// the room is reserved first, and a failure once bytes changed puts the old
-// ones back (they fit in the room the file had).
-int rewriteLinked(PendingReplace& pending) {
-  std::string fresh;
-  std::string old;
-  if (const int e = readAllAt(pending.fd, fresh)) return e;
-  if (const int e = readAllAt(pending.linkedFd, old)) return e;
+// Rewrites a file in place with fresh: the room is reserved first, so a
+// full disk fails before any byte changes.
+int rewriteInPlace(int fd, std::string_view fresh) {
   if (!fresh.empty()) {
     int e = faults.take(Op::Reserve);
-    if (e == 0) e = ::posix_fallocate(pending.linkedFd, 0, static_cast<off_t>(fresh.size()));
+    if (e == 0) e = ::posix_fallocate(fd, 0, static_cast<off_t>(fresh.size()));
     if (e) return e;
   }
-  int e = putInPlace(pending.linkedFd, fresh);
-  if (e == 0) e = hostSync(pending.linkedFd);
+  const int e = putInPlace(fd, fresh);
+  return e ? e : hostSync(fd);
+}
+
+// A target with other hard links gets the private file's bytes in place,
+// the old ones put back on a failure (they fit in the room the file had).
+int rewriteLinked(int fd, std::string_view fresh, std::string_view old) {
+  const int e = rewriteInPlace(fd, fresh);
   if (e) {
     std::size_t stored = 0;
-    if (::lseek(pending.linkedFd, 0, SEEK_SET) == 0 &&
-        ::write(pending.linkedFd, old.data(), old.size()) == static_cast<ssize_t>(old.size())) {
-      stored = old.size();
-    }
-    if (stored == old.size() && ::ftruncate(pending.linkedFd, static_cast<off_t>(old.size())) == 0) {
-      ::fsync(pending.linkedFd);
+    if (::lseek(fd, 0, SEEK_SET) == 0 && writeAllBytes(fd, old.data(), old.size(), stored) == 0 &&
+        stored == old.size() && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+      ::fsync(fd);
     }
   }
   return e;
+}
+
+// Writers of one file take turns: each rewrite in place is whole.
+void lockFile(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+// What a journal ends with: the file it finishes and the length of the new
+// content before it. A journal is the private file of an in-place rewrite,
+// whole and synced before the rewrite begins; a rewrite cut short by a kill
+// is finished from it (finishJournal).
+struct JournalTail {
+  char magic[8] = {'i', 'r', 'c', 'j', 'r', 'n', 'l', '1'};
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+
+bool readJournal(int fd, std::string& fresh, JournalTail& tail) {
+  if (readAllAt(fd, fresh) != 0 || fresh.size() < sizeof tail) return false;
+  std::memcpy(&tail, fresh.data() + fresh.size() - sizeof tail, sizeof tail);
+  const JournalTail expected;
+  if (std::memcmp(tail.magic, expected.magic, sizeof tail.magic) != 0) return false;
+  if (tail.size != fresh.size() - sizeof tail) return false;
+  fresh.resize(tail.size);
+  return true;
+}
+
+// The rest of a rewrite in place that a process which is gone left: the
+// journal's content into the file it names, if that file is still in the
+// folder; the journal goes either way.
+int finishJournal(const fs::path& folder, int folderFd, const char* name) {
+  int journalFd;
+  do {
+    journalFd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  } while (journalFd < 0 && errno == EINTR);
+  if (journalFd < 0) return errno;
+  std::string fresh;
+  JournalTail tail;
+  const bool whole = readJournal(journalFd, fresh, tail);
+  ::close(journalFd);
+  int e = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; whole && !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    const std::string entry = it->path().filename().string();
+    if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_dev != tail.device || st.st_ino != tail.inode) {
+      continue;
+    }
+    int fd;
+    do {
+      fd = ::openat(folderFd, entry.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      e = errno;
+      break;
+    }
+    lockFile(fd);
+    if (::fstat(fd, &st) == 0 && st.st_dev == tail.device && st.st_ino == tail.inode) e = rewriteInPlace(fd, fresh);
+    ::close(fd);
+    break;
+  }
+  // A journal that could not be finished stays for the next try.
+  if (e) return e;
+  if (::unlinkat(folderFd, name, 0) != 0) return errno;
+  return syncFolderFd(folderFd);
 }
 
 void closeQuietly(int& fd) {
@@ -338,22 +452,55 @@ std::string privateName(std::string_view purpose) {
 }
 
 int removeStalePrivateFiles(const fs::path& folder) {
+  int folderFd = -1;
+  if (openFolder(folder.c_str(), folderFd) != 0) return 0;
   int removed = 0;
   std::error_code ec;
   const auto now = std::chrono::system_clock::now();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const pid_t pid = pidOfPrivateName(name);
-    if (pid <= 0 || pid == ::getpid()) continue;
+    PrivateParts parts;
     struct stat st;
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!leftByTheGone(folderFd, name.c_str(), parts, st)) continue;
+    // A whole rescue waits for its name (keepLeftRescues).
+    if (parts.purpose == "kept") continue;
+    if (parts.purpose == "journal") {
+      if (finishJournal(folder, folderFd, name.c_str()) == 0) ++removed;
+      continue;
+    }
     const auto changed = std::chrono::system_clock::from_time_t(st.st_mtime);
     if (now - changed < StaleAge) continue;
-    // A process of another user answers EPERM: it runs.
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (::unlinkat(folderFd, name.c_str(), 0) == 0) ++removed;
   }
+  ::close(folderFd);
   return removed;
+}
+
+std::vector<std::string> keepLeftRescues(const fs::path& folder, const char* const* names, int nameCount) {
+  std::vector<std::string> kept;
+  int folderFd = -1;
+  if (openFolder(folder.c_str(), folderFd) != 0) return kept;
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    PrivateParts parts;
+    struct stat st;
+    if (leftByTheGone(folderFd, name.c_str(), parts, st) && parts.purpose == "kept") left.push_back(name);
+  }
+  std::sort(left.begin(), left.end());
+  for (const std::string& name : left) {
+    for (int n = 0; n < nameCount; ++n) {
+      if (takenAnyCase(folder.c_str(), names[n])) continue;
+      if (linkNew(folderFd, name.c_str(), names[n]) == 0) {
+        kept.push_back(names[n]);
+        break;
+      }
+    }
+  }
+  if (!kept.empty()) syncFolderFd(folderFd);
+  ::close(folderFd);
+  return kept;
 }
 
 void setSyncWrites(bool on) { syncWrites = on; }
@@ -413,13 +560,56 @@ int hostBeginReplaceAt(const fs::path& target, PendingReplace& pending, WriteRul
   return 0;
 }
 
+namespace {
+
+// The commit of a target with other hard links: under the target's lock,
+// the private file becomes a journal (its content whole and synced, the
+// target named in its tail), then the target is rewritten in place and the
+// journal removed. A kill in between leaves the journal, which the next
+// write into the folder or the next start finishes.
+int commitLinked(PendingReplace& pending) {
+  lockFile(pending.linkedFd);
+  std::string fresh;
+  std::string old;
+  if (const int e = readAllAt(pending.fd, fresh)) return e;
+  if (const int e = readAllAt(pending.linkedFd, old)) return e;
+  struct stat st;
+  if (::fstat(pending.linkedFd, &st) != 0) return errno;
+  JournalTail tail;
+  tail.device = st.st_dev;
+  tail.inode = st.st_ino;
+  tail.size = fresh.size();
+  if (::lseek(pending.fd, static_cast<off_t>(fresh.size()), SEEK_SET) < 0) return errno;
+  if (const int e = writeWhole(pending.fd, reinterpret_cast<const char*>(&tail), sizeof tail)) return e;
+  if (const int e = hostSync(pending.fd)) return e;
+  NameBuffer temp;
+  temp.add(pending.temp);
+  NameBuffer journal;
+  makeSameNumbers(temp, "journal", journal);
+  int e = faults.take(Op::Rename);
+  if (e == 0 && ::renameat(pending.folderFd, temp.text, pending.folderFd, journal.text) != 0) e = errno;
+  if (e) return e;
+  pending.temp.assign(journal.text, journal.length);
+  if (const int f = syncFolderFd(pending.folderFd)) return f;
+  return rewriteLinked(pending.linkedFd, fresh, old);
+}
+
+}  // namespace
+
 int hostCommitReplace(PendingReplace& pending) {
-  if (const int e = hostSync(pending.fd)) {
+  if (pending.linkedFd >= 0) {
+    // The journal goes with the private file; the lock with the target's
+    // descriptor.
+    int e = ENOMEM;
+    try {
+      e = commitLinked(pending);
+    } catch (const std::bad_alloc&) {
+      // No room for the copies: the target is as it was.
+    }
     hostAbandonReplace(pending);
     return e;
   }
-  if (pending.linkedFd >= 0) {
-    const int e = rewriteLinked(pending);
+  if (const int e = hostSync(pending.fd)) {
     hostAbandonReplace(pending);
     return e;
   }
@@ -468,6 +658,13 @@ int hostKeepNew(const char* folder, const char* const* names, int nameCount, con
   }
   e = settle(fd, nullptr);
   if (e == 0) e = writeWhole(fd, bytes, size);
+  if (e == 0) {
+    // Every byte is in: should the process die from here on, the next start
+    // gives the file its name (keepLeftRescues).
+    NameBuffer whole;
+    makeSameNumbers(temp, "kept", whole);
+    if (::renameat(folderFd, temp.text, folderFd, whole.text) == 0) temp = whole;
+  }
   if (e == 0) e = hostSync(fd);
   if (::close(fd) != 0 && e == 0) e = errno;
   for (int n = 0; e == 0 && kept < 0; ++n) {

@@ -78,10 +78,18 @@ std::string privateName(std::string_view purpose);
 
 // A private file older than this whose process is gone is left over.
 constexpr std::chrono::seconds StaleAge{60};
-// Removes the private files a process that is no longer running left in a
-// folder (its id is in the name; the file must also be StaleAge old); the
-// files of a live process stay. The number removed.
+// Clears what a process that is no longer running left in a folder: only
+// files of the exact shape privateName makes (purpose, decimal process id,
+// count, nothing after), regular, owned by this user, whose process is gone.
+// A rewrite in place that it left half done is finished from its journal
+// at once; its other files go once StaleAge old; a whole rescue stays for
+// keepLeftRescues. Look-alikes, other users' files and the files of a live
+// process stay. The number removed.
 int removeStalePrivateFiles(const std::filesystem::path& folder);
+// Gives every whole rescue file that a process which is gone left in folder
+// the first free of names (as hostKeepNew does). The names given.
+std::vector<std::string> keepLeftRescues(const std::filesystem::path& folder, const char* const* names,
+                                         int nameCount);
 
 // For the benchmark of a save: whether file and folder syncs happen (on by
 // default).
@@ -91,9 +99,13 @@ void setSyncWrites(bool on);
 // in its target's folder: created with mode 0600, O_EXCL and O_NOFOLLOW,
 // given the target's owner (where the process may) and mode before its first
 // byte, synced, put in the target's place by one rename, and the folder
-// synced. A target with other hard links keeps them: at the commit its whole
-// new size is reserved first, so a full disk fails before any byte of it
-// changes, then it is rewritten from the private file and cut to length.
+// synced. A target with other hard links keeps them: at the commit, under a
+// lock on the target (flock, so writers take turns), the private file
+// becomes a journal (the whole new content, synced), the target's whole new
+// size is reserved, so a full disk fails before any byte of it changes, then
+// it is rewritten from the journal and cut to length, and the journal goes.
+// A kill during the rewrite leaves the journal; the next replace in that
+// folder, or the next start, finishes the rewrite from it.
 struct PendingReplace {
   int fd = -1;        // the private file, open for writing
   int folderFd = -1;  // the target's folder

@@ -18,6 +18,9 @@ struct Process {
   // Whether standard input and standard output are the terminal.
   bool stdinIsTerminal = true;
   bool stdoutIsTerminal = true;
+  // iCE colours (the command line's --ice): backgrounds 8..15 show bright,
+  // and the export writes ircOfPcTable, so the channel shows the screen.
+  bool iceColours = false;
   // Standard output and standard error, as bytes.
   std::function<void(std::string_view)> writeStdout;
   std::function<void(std::string_view)> writeStderr;

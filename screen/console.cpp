@@ -322,7 +322,8 @@ void setColors(std::int16_t fore, std::int16_t back) {
   con.fore = fore;
   con.back = back;
   con.attribute.fore = static_cast<std::uint8_t>(fore % 16);
-  con.attribute.back = static_cast<std::uint8_t>(back % 8);
+  // The PC shows only 0..7 behind a glyph; iCE colours give it all 16.
+  con.attribute.back = static_cast<std::uint8_t>(back % (process::current().iceColours ? 16 : 8));
   con.attribute.blink = fore >= 16;
 }
 

@@ -4,6 +4,7 @@
 #include "screen/editor_screen.h"
 
 #include "canvas/canvas.h"
+#include "process/process.h"
 
 namespace ircpaint {
 
@@ -98,6 +99,11 @@ void DrawStatus() {
   positionItems[0] = brushX;
   positionItems[1] = brushY;
   writeFormatted("X: ## Y: ##", positionItems);
+  // Only the iCE mode says so: the default screen stays as it always was.
+  if (process::current().iceColours) {
+    moveCursor(21, 20);
+    writeText("iCE colours", WriteEnding::Stay);
+  }
 
   moveCursor(20, 20);
   setColors(15, 0);

@@ -15,7 +15,7 @@ constexpr int ScreenColumns = 80;
 struct Cell {
   std::uint8_t ch = 32;    // code-page-437 code
   std::uint8_t fore = 7;   // 0..15
-  std::uint8_t back = 0;   // 0..7
+  std::uint8_t back = 0;   // 0..7; 0..15 with iCE colours
   bool blink = false;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -73,7 +73,9 @@ class Terminal {
   // A short fixed pause (the error stop's, before it waits for a key).
   virtual void pause(std::chrono::milliseconds length) = 0;
   // The program is ending: show the last frame, put the terminal's cursor
-  // at the console cursor and give the terminal back as it was found.
+  // at the start of the line below the rows in use, so that what the shell
+  // writes next stands under the picture, and give the terminal back as it
+  // was found.
   virtual void finish(const Frame& frame) = 0;
 };
 

@@ -19,6 +19,7 @@ namespace ircpaint::convert {
 namespace {
 
 [[noreturn]] void fail(const std::string& name, const char* step, int error) {
+  if (error == EFBIG) throw FileFailure{name + ": cannot " + step + ": past the file size limit (ulimit -f)"};
   throw FileFailure{name + ": cannot " + step + ": " + std::strerror(error)};
 }
 

@@ -1,5 +1,7 @@
 #include "convert/model/colours.h"
 
+#include <span>
+
 #include "pc/palette.h"
 
 namespace ircpaint::convert {
@@ -22,6 +24,29 @@ constexpr std::uint32_t IrcPalette[99] = {
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
+// The index of the palette's colour nearest to rgb; the lower on a tie.
+int nearestIn(std::span<const std::uint32_t> palette, std::uint32_t rgb) {
+  int best = 0;
+  long bestDistance = -1;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const long d = rgbDistance(palette[i], rgb);
+    if (bestDistance < 0 || d < bestDistance) best = static_cast<int>(i), bestDistance = d;
+  }
+  return best;
+}
+
+// The VGA's colours as 0xRRGGBB.
+struct VgaTable {
+  std::uint32_t rgb[16];
+  constexpr VgaTable() : rgb{} {
+    for (std::size_t c = 0; c < 16; ++c) {
+      const pc::Rgb& v = pc::VgaPalette[c];
+      rgb[c] = static_cast<std::uint32_t>(v.r) << 16 | static_cast<std::uint32_t>(v.g) << 8 | v.b;
+    }
+  }
+};
+constexpr VgaTable Vga;
+
 }  // namespace
 
 std::uint32_t ircRgb(int irc) { return IrcPalette[irc >= 0 && irc < 99 ? irc : 1]; }
@@ -35,10 +60,9 @@ std::uint32_t xterm256Rgb(int index) {
   return static_cast<std::uint32_t>(CubeLevels[i / 36] << 16 | CubeLevels[i / 6 % 6] << 8 | CubeLevels[i % 6]);
 }
 
-std::uint32_t vgaRgb(int colour) {
-  const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(colour & 15)];
-  return static_cast<std::uint32_t>(v.r) << 16 | static_cast<std::uint32_t>(v.g) << 8 | v.b;
-}
+std::uint32_t vgaRgb(int colour) { return Vga.rgb[colour & 15]; }
+
+int nearestVgaColour(std::uint32_t rgb) { return nearestIn(Vga.rgb, rgb); }
 
 std::uint32_t rgbOf(Colour c, std::uint32_t defaultRgb) {
   if (c.isDefault()) return defaultRgb;
@@ -64,15 +88,11 @@ std::array<std::int16_t, 16> editorColoursOfIrc() {
   return colour;
 }
 
+int nearestIrc(std::uint32_t rgb) { return nearestIn(IrcPalette, rgb); }
+
 int nearestEditorColour(std::uint32_t rgb) {
   static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
-  int best = 0;
-  long bestDistance = -1;
-  for (int irc = 0; irc < 16; ++irc) {
-    const long d = rgbDistance(IrcPalette[irc], rgb);
-    if (bestDistance < 0 || d < bestDistance) best = irc, bestDistance = d;
-  }
-  return fromIrc[static_cast<std::size_t>(best)];
+  return fromIrc[static_cast<std::size_t>(nearestIn(std::span(IrcPalette).first(16), rgb))];
 }
 
 int editorColourOf(Colour c, int own, bool& exact) {

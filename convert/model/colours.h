@@ -24,6 +24,9 @@ inline const std::int16_t* ircMap() { return ircColorTable.data(); }
 // reads as brown 6, the nearest.
 std::array<std::int16_t, 16> editorColoursOfIrc();
 
+// The IRC colour 0..98 that shows nearest to rgb; the lower number on a tie.
+int nearestIrc(std::uint32_t rgb);
+
 // The editor colour 0..15 whose IRC colour shows nearest to rgb.
 int nearestEditorColour(std::uint32_t rgb);
 
@@ -33,6 +36,10 @@ int editorColourOf(Colour c, int own, bool& exact);
 
 // 0xRRGGBB of a PC colour 0..15 as the VGA shows it.
 std::uint32_t vgaRgb(int colour);
+
+// The PC colour 0..15 whose VGA colour is nearest to rgb; the lower number
+// on a tie.
+int nearestVgaColour(std::uint32_t rgb);
 
 // The levels of each channel in xterm's 6 x 6 x 6 colour cube, colours
 // 16..231; the greys 232..255 are 8 + 10 k.

@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/digits.h"
 #include "canvas/canvas.h"
 
 namespace ircpaint::convert {
@@ -80,6 +81,10 @@ enum Attribute : std::uint8_t {
 };
 constexpr int AttributeCount = 6;
 
+// The IRC code that turns each attribute on and off, in the order of the
+// bits above: Ctrl+B, Ctrl+], Ctrl+_, Ctrl+^, Ctrl+Q, Ctrl+V.
+constexpr char AttributeToggles[AttributeCount] = {'\x02', '\x1D', '\x1F', '\x1E', '\x11', '\x16'};
+
 struct Cell {
   char32_t glyph = U' ';
   Colour fore;
@@ -101,23 +106,13 @@ class CellSink {
   virtual ~CellSink() = default;
   // More cells of the current row, left to right.
   virtual void cells(std::span<const Cell> run) = 0;
+  // count copies of one cell, as cells(...) would take them; a writer
+  // that keeps only a part of a row may take them faster.
+  virtual void repeat(const Cell& cell, std::size_t count);
   // The current row is complete; it may have had no cells.
   virtual void endRow() = 0;
   // No more rows.
   virtual void finish() = 0;
-};
-
-// The cells of a whole art, kept: for a writer that needs them all, and for
-// tests.
-class CellGrid : public CellSink {
- public:
-  std::vector<std::vector<Cell>> rows;
-  void cells(std::span<const Cell> run) override { current_.insert(current_.end(), run.begin(), run.end()); }
-  void endRow() override { rows.push_back(std::move(current_)), current_.clear(); }
-  void finish() override {}
-
- private:
-  std::vector<Cell> current_;
 };
 
 // A reader's or writer's account of something it could not keep or had to
@@ -132,15 +127,6 @@ class ByteSource {
   virtual std::size_t read(char* to, std::size_t size) = 0;
 };
 
-// Bytes already in memory.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(char* to, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
-};
 
 // One art in the editor's own cells: what its art file holds.
 struct Art {
@@ -163,13 +149,17 @@ class BadInput : public std::runtime_error {
   std::string where_;
 };
 
+// A file that cannot be read or written (the input, the output, a font a
+// writer reads, a picture too large to write): its message is the whole
+// report.
+struct FileFailure {
+  std::string what;
+};
+
 // --- Colours and names -----------------------------------------------------
 
 // An IRC colour number 0..98 or six hex digits (with or without '#').
 std::optional<Colour> colourNamed(std::string_view text);
-
-// The value of a hex digit, or -1.
-int hexDigitValue(char32_t c);
 
 // A name with A..Z as a..z, for names given in any case.
 std::string lowerAscii(std::string_view s);

@@ -302,15 +302,10 @@ class IrcTextReader {
   }
 
   static int toggled(char32_t c) {
-    switch (c) {
-      case 2: return Bold;
-      case 0x1D: return Italics;
-      case 0x1F: return Underline;
-      case 0x1E: return StrikeThrough;
-      case 0x11: return Monospace;
-      case 0x16: return Reverse;
-      default: return 0;
+    for (int a = 0; a < AttributeCount; ++a) {
+      if (c == static_cast<char32_t>(AttributeToggles[a])) return 1 << a;
     }
+    return 0;
   }
 
   // The lookahead a code needs: at most 13 characters.

@@ -57,9 +57,14 @@ struct AnsiArtInfo {
   std::string title, author, group;
   std::vector<std::string> comments;
   int width = 80;        // TInfo1 of character data, else 80
+  bool widthGiven = false;  // TInfo1 was given (not 0)
   int lines = 0;         // TInfo2 of character data; 0 when not given
   bool iceColours = false;  // ANSiFlags bit 0: blink is a bright background
+  std::string font;          // TInfoS of character data, as "IBM VGA50"; empty when not given
   std::size_t artBytes = 0;  // the art's bytes, before ^Z, comments and record
+  // The pixel height of a cell 8 pixels wide in the record's font: 8 for
+  // "IBM VGA50", else 16.
+  int cellHeight() const;
 };
 AnsiArtInfo ansiArtInfo(std::string_view bytes);
 
@@ -82,5 +87,22 @@ enum class PcColours {
 // skipped with one warning. Throws BadInput only for art past the rows the
 // reader holds.
 void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours);
+
+// A reading of ANSI art for a target, with the command line's overrides of
+// what the record says. Bold and iCE blink brighten only the PC's 16
+// colours; 256 and 24-bit colours stay exact for pictures and terminals
+// (Vga), go to the nearest of IRC's 99 (Irc; with ircHex kept as 24-bit
+// unless an IRC colour is that very one) or of the PC's 16 (Keep), with
+// one warning.
+struct AnsiReading {
+  PcColours colours = PcColours::Vga;
+  // Every row as wide as the art (the record's width, else 80), for
+  // pictures that keep a centred logo centred.
+  bool fullWidth = false;
+  std::optional<int> columns;  // the width, over the record's
+  std::optional<bool> ice;     // iCE colours, over the record's
+  bool ircHex = false;
+};
+void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, const AnsiReading& how);
 
 }  // namespace ircpaint::convert

@@ -15,10 +15,7 @@ int shapeCode(char32_t glyph) {
 }
 
 std::string Painted::hexOf(std::uint32_t rgb) {
-  static const char hex[] = "0123456789abcdef";
-  std::string s = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) s += hex[(rgb >> shift) & 15];
-  return s;
+  return "#" + std::string(hexDigitsOf(rgb, 6, true).view());
 }
 
 Painted PictureLook::of(const Cell& c) const {

@@ -33,16 +33,7 @@ int nearest256(std::uint32_t rgb) {
 
 // The SGR number (30..37, 90..97) of the ANSI colour nearest to rgb, as
 // foreground.
-int nearest16(std::uint32_t rgb) {
-  int best = 0;
-  long bestDistance = -1;
-  for (int pc = 0; pc < 16; ++pc) {
-    const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(pc)];
-    const long d = rgbDistance(static_cast<std::uint32_t>(v.r << 16 | v.g << 8 | v.b), rgb);
-    if (bestDistance < 0 || d < bestDistance) best = pc, bestDistance = d;
-  }
-  return pc::sgrForeground(best);
-}
+int nearest16(std::uint32_t rgb) { return pc::sgrForeground(nearestVgaColour(rgb)); }
 
 // What a cell sets: its attributes and colours.
 struct Look {

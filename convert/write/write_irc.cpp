@@ -241,8 +241,9 @@ class RowEncoder {
     const Colour b0 = reset == Reset::None ? from.back : Colour::byDefault();
     const std::uint8_t a0 = reset == Reset::All ? 0 : from.attributes;
     // The colours a cell may leave: what it shows, or for a colour it does
-    // not show the one there is, a later cell's, or a one-digit one.
-    Colour fores[4], backs[4];
+    // not show the one there is, a later cell's, a one-digit one, or (a
+    // foreground) black as ^D writes it.
+    Colour fores[5], backs[4];
     int foreCount = 0, backCount = 0;
     if (need.fore) {
       fores[foreCount++] = need.f;
@@ -250,6 +251,8 @@ class RowEncoder {
       fores[foreCount++] = f0;
       for (int j = 0; j < nf.count; ++j) fores[foreCount++] = nf.c[j];
       fores[foreCount++] = Colour::irc(1);
+      // ^D 000000,rrggbb sets a hex background alone.
+      fores[foreCount++] = Colour::hex(0);
     }
     if (need.back) {
       backs[backCount++] = need.b;
@@ -325,12 +328,10 @@ class RowEncoder {
     out_ += static_cast<char>('0' + n % 10);
   }
   void appendHex(Colour c) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (int shift = 20; shift >= 0; shift -= 4) out_ += hex[(c.rgb() >> shift) & 15];
+    out_ += hexDigitsOf(c.rgb(), 6).view();
   }
 
   void write() {
-    static constexpr char ToggleCodes[AttributeCount] = {'\x02', '\x1D', '\x1F', '\x1E', '\x11', '\x16'};
     std::uint8_t attributes = attributes_;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
       const Node& node = *path_[i];
@@ -381,7 +382,7 @@ class RowEncoder {
         case Code::Break: out_ += "\x02\x02"; break;
       }
       for (int a = 0; a < AttributeCount; ++a) {
-        if (((attributes ^ node.attributes) >> a) & 1) out_ += ToggleCodes[a];
+        if (((attributes ^ node.attributes) >> a) & 1) out_ += AttributeToggles[a];
       }
       attributes = node.attributes;
       const char32_t g = cells_[i].glyph;

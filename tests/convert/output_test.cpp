@@ -2,6 +2,8 @@
 // made in a temporary folder.
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +15,9 @@
 #include <fstream>
 #include <thread>
 
+#include "base/write_all.h"
 #include "hostfs/host_file.h"
+#include "support/sanitizer.h"
 
 #include "convert_support.h"
 
@@ -417,6 +421,115 @@ TEST_F(Output, AHardLinkOnAFullDiskKeepsItsOldBytes) {
   EXPECT_TRUE(read(target.string()) == wanted);
   EXPECT_TRUE(read((mountPoint / "other.html").string()) == wanted);
   EXPECT_EQ(info(target.string()).st_nlink, 2u);
+}
+
+}  // namespace
+}  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// The converter in a process of its own under a limit of the shell's
+// (setrlimit as `ulimit` sets it), its input from a file or through a pipe.
+struct Limited {
+  int status = 0;
+  std::string err;
+};
+
+Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& args, const std::string& errFile,
+                   std::size_t pipeBytes = 0) {
+  int feed[2] = {-1, -1};
+  if (pipeBytes && ::pipe(feed) != 0) return {-1, "no pipe"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit r{limit, limit};
+    ::setrlimit(resource, &r);
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(errFd, 2);
+    if (pipeBytes) {
+      ::dup2(feed[0], 0);
+      ::close(feed[0]);
+      ::close(feed[1]);
+    }
+    std::vector<char*> argv{const_cast<char*>(IRCPAINT_CONVERT_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(IRCPAINT_CONVERT_BINARY, argv.data());
+    ::_exit(127);
+  }
+  if (pipeBytes) {
+    ::close(feed[0]);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const std::string block(1 << 20, 'x');
+    for (std::size_t sent = 0; sent < pipeBytes; sent += block.size()) {
+      std::size_t stored = 0;
+      if (writeAllBytes(feed[1], block.data(), block.size(), stored) != 0) break;
+    }
+    ::close(feed[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+  }
+  Limited l;
+  ::waitpid(pid, &l.status, 0);
+  std::ifstream in(errFile);
+  l.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return l;
+}
+
+std::vector<std::string> privateFilesIn(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (hostfs::isPrivateName(e.path().filename().string())) found.push_back(e.path().filename().string());
+  }
+  return found;
+}
+
+// A file size limit below the output: one line naming the limit, status 1,
+// the old file as it was and no private file, for a new file, over a file
+// and over a file with another hard link.
+TEST_F(Output, AFileSizeLimitIsOneLineAndLeavesNothing) {
+  std::string wide;
+  for (int row = 0; row < 200; ++row) {
+    for (int cell = 0; cell < 80; ++cell) wide += "\x03" + std::to_string(cell % 16) + "," + std::to_string(row % 16) + "#";
+    wide += "\r\n";
+  }
+  run.drive.write("wide.irc", wide);
+  for (const bool existing : {false, true, true}) {
+    static int round = 0;
+    const bool linked = existing && round++ > 0;
+    SCOPED_TRACE(linked ? "linked" : existing ? "existing" : "new");
+    fs::remove(file("out.html"));
+    fs::remove(file("other.html"));
+    if (existing) run.drive.write("out.html", "old");
+    if (linked) fs::create_hard_link(file("out.html"), file("other.html"));
+    const Limited l = underLimit(RLIMIT_FSIZE, 20 * 1024, {file("wide.irc"), "--to", "html", "-o", file("out.html")},
+                                 (run.drive.root() / "err.txt").string());
+    ASSERT_TRUE(WIFEXITED(l.status)) << "not ended by a signal: " << l.status;
+    EXPECT_EQ(WEXITSTATUS(l.status), 1);
+    EXPECT_EQ(l.err, "ircpaint-convert: " + file("out.html") + ": cannot write: past the file size limit (ulimit -f)\n");
+    EXPECT_EQ(privateFilesIn(run.drive.mirc()), std::vector<std::string>{});
+    if (existing) {
+      EXPECT_EQ(read(file("out.html")), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(file("out.html")));
+    }
+  }
+}
+
+// Memory that runs out (a limit on the address space, a big input through a
+// pipe): the converter gets through where it needs no such memory, or ends
+// with one line and status 1, never by a signal, and leaves no private file.
+TEST_F(Output, ExhaustedMemoryIsOneLineAndStatusOne) {
+  if (testing_support::SanitizerTakesFaults) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  const Limited l = underLimit(RLIMIT_AS, rlim_t{256} << 20, {"-", "--from", "irc", "--to", "html", "-o", file("out.html")},
+                               (run.drive.root() / "err.txt").string(), std::size_t{600} << 20);
+  ASSERT_TRUE(WIFEXITED(l.status)) << "not ended by a signal: " << l.status << " " << l.err;
+  if (WEXITSTATUS(l.status) != 0) {
+    EXPECT_EQ(WEXITSTATUS(l.status), 1);
+    EXPECT_EQ(l.err, "ircpaint-convert: standard input: out of memory\n");
+  }
+  EXPECT_EQ(privateFilesIn(run.drive.mirc()), std::vector<std::string>{});
 }
 
 }  // namespace

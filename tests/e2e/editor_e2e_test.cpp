@@ -420,12 +420,14 @@ TEST(EditorEndToEnd, TerminateSignalEndsTheProgramAndRestoresTheTerminal) {
   EXPECT_EQ(s.restoreProblems(), "");
 }
 
-// A hang-up signal means the terminal is gone; the program just ends.
+// A hang-up signal sent while the terminal still answers ends the program
+// as SIGTERM does, the terminal handed back.
 TEST(EditorEndToEnd, HangUpSignalEndsTheProgram) {
   PtySession s;
   ASSERT_TRUE(startEditor(s, "10", "5", 10));
   s.sendSignal(SIGHUP);
   EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.restoreProblems(), "");
 }
 
 // Passes that draw the same screen again send nothing to the terminal: a

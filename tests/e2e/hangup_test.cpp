@@ -1,7 +1,8 @@
 // The terminal going away wherever the editor waits: in the main loop, in a
 // line entry, in a message and in the error stop's wait for a key. The
-// program ends at once with status 0, keeps art that was changed, and writes
-// nothing more to the terminal.
+// program ends at once with status 0 and keeps art that was changed; a
+// terminal that is gone gets nothing more, one that still answers a hang-up
+// signal is handed back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -126,9 +127,12 @@ TEST_P(HangUp, EndsAtOnceKeepsChangedArtAndWritesNothingMore) {
   EXPECT_FALSE(s.running()) << "the process is gone";
 
   if (c.loss == Loss::HangUpSignal) {
+    // The terminal still answers (the signal came from another shell): it
+    // is handed back as SIGTERM hands it back.
     s.pumpWaiting();
-    EXPECT_EQ(s.bytesWritten(), written)
-        << "written after the hang-up: " << testing::PrintToString(s.output().substr(written));
+    EXPECT_GT(s.bytesWritten(), written) << "the terminal is handed back";
+    EXPECT_EQ(s.restoreProblems(), "");
+    EXPECT_TRUE(s.cursorVisible());
   }
   EXPECT_EQ(s.drive().exists("RESCUE.mrc"), c.place->painted);
   if (c.place->painted) {

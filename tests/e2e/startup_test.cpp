@@ -61,6 +61,12 @@ TEST(Startup, OtherArgumentsAreUsageErrorsThatLeaveTheTerminalAlone) {
       {{"-V", "-x"}, "ircpaint: unknown option '-x'\n"},
       {{"--help", "--version"}, "ircpaint: option '--version' goes alone\n"},
       {{"--help", "--"}, "ircpaint: option '--help' goes alone\n"},
+      // --ice is an option of a run, never beside help or version.
+      {{"--ice", "--help"}, "ircpaint: option '--help' goes alone\n"},
+      {{"--version", "--ice"}, "ircpaint: option '--version' goes alone\n"},
+      {{"--", "--ice"}, "ircpaint: unexpected argument '--ice'\n"},
+      {{"--ICE"}, "ircpaint: unknown option '--ICE'\n"},
+      {{"--ice=on"}, "ircpaint: unknown option '--ice=on'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -80,6 +86,8 @@ TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: ircpaint"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("IRCPAINT_DRIVE_C"), std::string::npos);
+  EXPECT_NE(help.output.find("Usage: ircpaint [--ice]"), std::string::npos);
+  EXPECT_NE(help.output.find("  --ice  iCE colours"), std::string::npos);
   EXPECT_EQ(help.output.find('\x1b'), std::string::npos) << "no terminal sequences";
 
   const Result version = runEditor("IRCPAINT_DRIVE_C=/nonexistent/none", "--version");
@@ -98,6 +106,43 @@ TEST(Startup, TermDumbIsRefusedWithoutAByteToTheTerminal) {
             "ircpaint needs a terminal with cursor movement and colours; TERM=dumb has neither\n");
   EXPECT_EQ(s.output(), "") << "nothing goes to the terminal";
   EXPECT_TRUE(s.termiosAsAtStart());
+}
+
+// --ice on a real terminal: bright backgrounds on the wire, the panel's
+// word, and an export in the IRC colours that look like the screen's; the
+// same keys without it give the program's own screen and export.
+TEST(Startup, IceColoursOnARealTerminal) {
+  for (const bool ice : {false, true}) {
+    SCOPED_TRACE(ice ? "--ice" : "no option");
+    ircpaint::testing_support::PtyOptions o;
+    o.argv = {IRCPAINT_BINARY};
+    if (ice) o.argv.push_back("--ice");
+    ircpaint::testing_support::PtySession s(o);
+    ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
+    s.type("x");
+    ASSERT_TRUE(s.waitForText(1, 1, "Input the width for your art:"));
+    s.type("2\r");
+    ASSERT_TRUE(s.waitForText(1, 1, "Input the height for your art:"));
+    s.type("1\r");
+    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
+    // The new art's blank: 0 on 15.
+    EXPECT_TRUE(s.hasColours(2, 2, 2, 0, ice ? 15 : 7)) << s.dump();
+    EXPECT_EQ(s.hasText(21, 20, "iCE colours"), ice) << s.dump();
+    // Light grey on dark grey in the first cell.
+    s.type("+++++++///////z");
+    ASSERT_TRUE(s.waitFor("the cell painted", [&](const ircpaint::testing_support::PtySession& p) {
+      return p.hasColours(2, 2, 1, 7, ice ? 8 : 0);
+    })) << s.dump();
+    s.type("#");
+    ASSERT_TRUE(s.waitForText(1, 1, "Enter File Name for"));
+    s.type("pic\r");
+    ASSERT_TRUE(s.waitForRowContaining(12, "to use art!"));
+    EXPECT_EQ(s.drive().read("pic.txt"), ice ? "\x03" "15,14 \x0F\x03" "1,0 \x0F\r\n" : "\x03" "14,15 \x0F\x03" "1,0 \x0F\r\n");
+    s.type("k");
+    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
+    s.type("q");
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
 }
 
 // Without a controlling terminal the program ends with status 1 and one

@@ -108,9 +108,9 @@ bool handedBack(const PtySession& s) {
 }
 
 // Kills the editor with a signal whose default action ends it; the
-// terminal must be handed back and the screen left as it was.
+// terminal must be handed back, the screen left as it was and the shell's
+// next line come below it.
 void expectFatalSignalHandsBack(PtySession& s, const Place& place, int signal) {
-  const Cursor before = cursorOf(s);
   s.sendSignal(signal);
   const int endedBy = signal == SIGSEGV && SanitizerTakesFaults ? SIGABRT : signal;
   EXPECT_EQ(s.waitForExit(), 128 + endedBy);
@@ -118,11 +118,7 @@ void expectFatalSignalHandsBack(PtySession& s, const Place& place, int signal) {
   EXPECT_FALSE(s.terminalRaw());
   EXPECT_EQ(s.cursorStyle(), 0);
   EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
-  // Where the cursor stood visibly, it stays there.
-  if (before.visible) {
-    EXPECT_EQ(s.cursorRow(), before.row);
-    EXPECT_EQ(s.cursorColumn(), before.column);
-  }
+  EXPECT_EQ(s.promptBelowProblems(), "");
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.place->name << "/" << c.name; }
@@ -168,6 +164,7 @@ TEST_P(WhileIdle, TheSignalIsHandledAtOnce) {
       EXPECT_EQ(s.restoreProblems(), "");
       EXPECT_FALSE(s.terminalRaw());
       EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
+      EXPECT_EQ(s.promptBelowProblems(), "");
       return;
     case Event::Fault:
       expectFatalSignalHandsBack(s, place, SIGSEGV);

@@ -1,3 +1,8 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -6,6 +11,7 @@
 #include <iterator>
 
 #include "files_fixture.h"
+#include "terminal/signals.h"
 
 namespace ircpaint {
 namespace {
@@ -55,6 +61,56 @@ TEST_F(ExportTest, CellBytesForEveryKindOfCell) {
     canvas.chr(1, 1) = c.ch;
     EXPECT_EQ(exported(run), c.bytes + "\r\n") << c.fore << " " << c.back << " " << c.ch;
   }
+}
+
+// --ice: each console colour as the IRC colour that looks like it. The
+// table is the test's own: the VGA colour beside the mIRC colour it is sent as.
+TEST_F(ExportTest, IceColoursWriteTheIrcColourThatLooksLikeEachColour) {
+  run.iceColours = true;
+  run.install();
+  FillIrcColorMap();
+  const int ircOf[16] = {
+      1,   // black 000000 -> black
+      2,   // blue 0000AA -> navy 00007F
+      3,   // green 00AA00 -> green 009300
+      10,  // cyan 00AAAA -> teal 009393
+      5,   // red AA0000 -> maroon 7F0000
+      6,   // magenta AA00AA -> purple 9C009C
+      7,   // brown AA5500 -> orange FC7F00
+      15,  // light grey AAAAAA -> light grey D2D2D2
+      14,  // dark grey 555555 -> grey 7F7F7F
+      12,  // light blue 5555FF -> blue 0000FC
+      9,   // light green 55FF55 -> light green 00FC00
+      11,  // light cyan 55FFFF -> cyan 00FFFF
+      4,   // light red FF5555 -> red FF0000
+      13,  // light magenta FF55FF -> pink FF00FF
+      8,   // yellow FFFF55 -> yellow FFFF00
+      0,   // white FFFFFF -> white
+  };
+  artWidth = 16;
+  artHeight = 2;
+  std::string want[2];
+  for (int c = 0; c < 16; ++c) {
+    canvas.fore(c + 1, 1) = static_cast<std::int16_t>(c);
+    canvas.back(c + 1, 1) = static_cast<std::int16_t>(15 - c);
+    canvas.chr(c + 1, 1) = 'A';
+    want[0] += "\x03" + std::to_string(ircOf[c]) + "," + std::to_string(ircOf[15 - c]) + "A\x0F";
+    // A loaded blinking fore exports as its colour; a digit after a
+    // one-digit background still gets its zero.
+    canvas.fore(c + 1, 2) = static_cast<std::int16_t>(c + 16);
+    canvas.back(c + 1, 2) = static_cast<std::int16_t>(c);
+    canvas.chr(c + 1, 2) = '5';
+    const std::string back = std::to_string(ircOf[c]);
+    want[1] += "\x03" + std::to_string(ircOf[c]) + "," + (back.size() == 1 ? "0" + back : back) + "5\x0F";
+  }
+  EXPECT_EQ(exported(run), want[0] + "\r\n" + want[1] + "\r\n");
+
+  // Without the option the export is the program's own map again.
+  run.iceColours = false;
+  run.install();
+  FillIrcColorMap();
+  twoCellArt();
+  EXPECT_EQ(exported(run), "\x03" "1,0 \x0F\x03" "4,2A\x0F\r\n");
 }
 
 TEST_F(ExportTest, TheLargestArtIsFifteenLongLines) {
@@ -255,6 +311,65 @@ TEST_F(RescueTest, AFailureLeavesNothingBehind) {
   EXPECT_EQ(std::filesystem::directory_iterator(run.drive.mirc()), std::filesystem::directory_iterator());
   std::filesystem::remove_all(run.drive.root());
   EXPECT_EQ(rescueArt(), std::nullopt);
+}
+
+// A second signal while the rescue keeps the art (SIGTERM's rescue held at
+// its sync, then a fault or SIGKILL): a RESCUE file holds the whole art at
+// once, or after the next start, which gives the rescue's whole private
+// file its name and says so.
+TEST_F(RescueTest, ASecondSignalDuringTheRescueStillKeepsTheWholeArt) {
+  namespace fs = std::filesystem;
+  struct Second {
+    const char* name;
+    int signal;
+    bool keptAtOnce;  // the fault's own rescue names it before the end
+  };
+  const Second seconds[] = {
+      {"SIGSEGV", SIGSEGV, true}, {"SIGBUS", SIGBUS, true}, {"SIGABRT", SIGABRT, true}, {"SIGKILL", SIGKILL, false},
+  };
+  paintArt(5, 3);
+  SaveArt(path("saved.mrc"));
+  const std::string whole = run.drive.read("saved.mrc");
+  canvas.fore(1, 1) = 9;
+  SaveArt(path("changed.mrc"));
+  const std::string changed = run.drive.read("changed.mrc");
+  for (const Second& second : seconds) {
+    SCOPED_TRACE(second.name);
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+      if (e.path().filename() != "saved.mrc") fs::remove(e.path());
+    }
+    // A start: the fault's rescue armed, the art changed since its snapshot.
+    resetRescue();
+    canvas.fore(1, 1) = 0;
+    takeArtSnapshot();
+    canvas.fore(1, 1) = 9;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      terminal::signals::prepare(-1, termios{});
+      terminal::signals::install();
+      hostfs::hostFaults().reset();
+      const int signo = second.signal;
+      hostfs::hostFaults().actAt(hostfs::Op::Sync, 1, [signo] { ::kill(::getpid(), signo); });
+      rescueArt();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0) << "the second signal ended the rescue";
+    EXPECT_EQ(run.drive.exists("RESCUE.mrc"), second.keptAtOnce);
+    if (second.keptAtOnce) {
+      EXPECT_EQ(run.drive.read("RESCUE.mrc"), changed);
+    }
+    // The next start.
+    const std::string said = keepRescuesOfEarlierRuns(run.drive.mirc(), {});
+    const std::string name = second.keptAtOnce ? "RESCUE1.mrc" : "RESCUE.mrc";
+    EXPECT_EQ(run.drive.read(name), changed) << "the whole art";
+    EXPECT_EQ(said, "Unsaved art of an earlier run kept in C:\\mirc\\" + name + " (" +
+                        (run.drive.mirc() / name).string() + ")\n");
+    hostfs::removeStalePrivateFiles(run.drive.mirc());
+    EXPECT_EQ(strayFiles(), "");
+    EXPECT_EQ(run.drive.read("saved.mrc"), whole);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,14 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
       {"save over a linked file, private sync I/O error", Operation::Save, Op::Sync, EIO, 1, "Device I/O error", L},
       {"save over a linked file, sync I/O error", Operation::Save, Op::Sync, EIO, 2, "Device I/O error", L},
       {"save over a linked file, cut I/O error", Operation::Save, Op::Truncate, EIO, 1, "Device I/O error", L},
+      // The private file of a linked target becomes its journal by a rename
+      // and a folder sync before the target's first byte changes.
+      {"save over a linked file, journal rename refused", Operation::Save, Op::Rename, EACCES, 1,
+       "Path/File access error", L},
+      {"export over a linked file, journal rename I/O error", Operation::Export, Op::Rename, EIO, 1,
+       "Device I/O error", L},
+      {"save over a linked file, journal folder sync I/O error", Operation::Save, Op::FolderSync, EIO, 1,
+       "Device I/O error", L},
       {"export over a linked file, cut I/O error", Operation::Export, Op::Truncate, EIO, 1, "Device I/O error", L},
       // The open of a save's target to check it.
       {"save, open refused", Operation::Save, Op::Open, EACCES, 1, "Path/File access error", N},
@@ -189,10 +197,11 @@ TEST_F(FaultTable, EveryFailureEndsWithItsMessageAndKeepsTheArt) {
           gotThrough = true;
           if (row.nth == 0) {
             // Every 512-byte block and the last, partial one was one write;
-            // a linked target took one more.
+            // a linked target took two more: the journal's tail and the
+            // rewrite in place.
             ASSERT_GT(n, 1) << "the first write never fails";
             EXPECT_EQ(static_cast<std::size_t>(n - 1),
-                      (full.size() + Block - 1) / Block + (row.target == Target::Linked ? 1 : 0));
+                      (full.size() + Block - 1) / Block + (row.target == Target::Linked ? 2 : 0));
           }
           break;
         }

@@ -3,12 +3,16 @@
 // the order of rename and folder sync, and the private files of processes
 // that are gone.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -177,9 +181,15 @@ pid_t deadProcess() {
   return pid;
 }
 
+// A user that is not this process's, for files of another user (made only
+// inside the temporary folder).
+constexpr uid_t OtherUser = 64321;
+
 // Left by a process: removed at start (removeStalePrivateFiles) and by the
 // next save in that folder once the process is gone and the file is old;
-// a live process's file, a fresh one and a user's file stay.
+// only names of the exact shape the writer makes, of this user: a live
+// process's file, a fresh one, look-alikes, another user's file, a whole
+// rescue and a user's file stay.
 TEST_F(Writer, RemovesThePrivateFilesOfProcessesThatAreGone) {
   const LiveProcess live;
   const pid_t dead = deadProcess();
@@ -187,22 +197,39 @@ TEST_F(Writer, RemovesThePrivateFilesOfProcessesThatAreGone) {
     std::string name;
     bool old;
     bool removed;
+    bool otherUser = false;
   };
   const auto pidText = [](pid_t pid) { return std::to_string(pid); };
+  const std::string d = pidText(dead);
   const std::vector<Left> files = {
-      {".~ircpaint-save-" + pidText(dead) + "-1", true, true},
-      {".~ircpaint-probe-" + pidText(dead) + "-7", true, true},
-      // As older runs named theirs.
-      {".~ircpaint-save-" + pidText(dead) + "-3-123456.tmp", true, true},
-      {".~ircpaint-save-" + pidText(dead) + "-2", false, false},
+      {".~ircpaint-save-" + d + "-1", true, true},
+      {".~ircpaint-probe-" + d + "-7", true, true},
+      {".~ircpaint-rescue-" + d + "-2", true, true},
+      {".~ircpaint-save-" + d + "-2", false, false},
       {".~ircpaint-save-" + pidText(live.pid()) + "-1", true, false},
       {".~ircpaint-save-" + pidText(::getpid()) + "-99999", true, false},
-      {"RESCUE-" + pidText(dead) + ".mrc", true, false},
+      {"RESCUE-" + d + ".mrc", true, false},
       {".~ircpaint-nopid", true, false},
+      // Look-alikes: something after the count, no count, another purpose,
+      // a number that is not the writer's decimal.
+      {".~ircpaint-save-" + d + "-3-123456.tmp", true, false},
+      {".~ircpaint-x-" + d + "-backup.txt", true, false},
+      {".~ircpaint-notes-" + d, true, false},
+      {".~ircpaint-notes-" + d + "-1", true, false},
+      {".~ircpaint-save-0" + d + "-1", true, false},
+      {".~ircpaint-save-" + d + "-1x", true, false},
+      {".~ircpaint-save--" + d + "-1", true, false},
+      // Another user's file in a shared folder.
+      {".~ircpaint-save-" + d + "-4", true, false, true},
+      // A whole rescue waits for its name.
+      {".~ircpaint-kept-" + d + "-5", true, false},
   };
   auto plant = [&] {
     for (const Left& f : files) {
       write(folder() / f.name, "left");
+      if (f.otherUser) {
+        ASSERT_EQ(::chown((folder() / f.name).c_str(), OtherUser, OtherUser), 0);
+      }
       if (f.old) {
         const auto then = fs::file_time_type::clock::now() - StaleAge - std::chrono::seconds(5);
         fs::last_write_time(folder() / f.name, then);
@@ -219,6 +246,135 @@ TEST_F(Writer, RemovesThePrivateFilesOfProcessesThatAreGone) {
   plant();
   EXPECT_EQ(hostWriteWhole(folder() / "pic.mrc", "art", WriteRule::Checked), 0);
   check("by the next save");
+}
+
+// The rescue's private file is renamed "kept" once every byte is in; a
+// process killed after that leaves it, and the next start gives it the
+// first free name instead of removing it. Only a gone process's, only this
+// user's.
+TEST_F(Writer, AWholeRescueOfAGoneProcessGetsItsName) {
+  const LiveProcess live;
+  const pid_t dead = deadProcess();
+  const char* const names[] = {"RESCUE.mrc", "RESCUE1.mrc", "RESCUE2.mrc"};
+  write(folder() / "rescue.MRC", "a user's file");
+  write(folder() / (".~ircpaint-kept-" + std::to_string(dead) + "-1"), "the whole art");
+  write(folder() / (".~ircpaint-kept-" + std::to_string(live.pid()) + "-1"), "a live rescue");
+  write(folder() / (".~ircpaint-kept-" + std::to_string(dead) + "-2"), "another user's");
+  ASSERT_EQ(::chown((folder() / (".~ircpaint-kept-" + std::to_string(dead) + "-2")).c_str(), OtherUser, OtherUser),
+            0);
+  EXPECT_EQ(keepLeftRescues(folder(), names, 3), std::vector<std::string>{"RESCUE1.mrc"});
+  EXPECT_EQ(read(folder() / "RESCUE1.mrc"), "the whole art");
+  EXPECT_EQ(read(folder() / "rescue.MRC"), "a user's file");
+  EXPECT_FALSE(fs::exists(folder() / (".~ircpaint-kept-" + std::to_string(dead) + "-1")));
+  EXPECT_TRUE(fs::exists(folder() / (".~ircpaint-kept-" + std::to_string(live.pid()) + "-1")));
+  EXPECT_TRUE(fs::exists(folder() / (".~ircpaint-kept-" + std::to_string(dead) + "-2")));
+}
+
+}  // namespace
+}  // namespace ircpaint::hostfs
+
+namespace ircpaint::hostfs {
+namespace {
+
+// Runs work in a child process; its wait status.
+int inChild(const std::function<void()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// A kill at every step of a rewrite in place of a hard-linked target: after
+// the next write into the folder both names show the old file or the new
+// one, whole, and no private file is left.
+TEST_F(Writer, AKillDuringARewriteInPlaceIsFinishedByTheNextWrite) {
+  const std::string old(5000, 'o');
+  const std::string fresh = std::string(3000, 'n') + "end";
+  struct Step {
+    const char* name;
+    Op op;
+    int nth;
+    bool newAfter;  // the journal was whole: the next write finishes it
+  };
+  const Step steps[] = {
+      {"before the journal's tail", Op::Write, 2, false},
+      {"before the private sync", Op::Sync, 1, false},
+      {"before the journal's name", Op::Rename, 1, false},
+      {"before the journal's folder sync", Op::FolderSync, 1, true},
+      {"before the reserve", Op::Reserve, 1, true},
+      {"before the rewrite", Op::Write, 3, true},
+      {"before the cut", Op::Truncate, 1, true},
+      {"before the target's sync", Op::Sync, 2, true},
+  };
+  int kills = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    fs::remove_all(folder());
+    fs::create_directory(folder());
+    write(folder() / "pic.txt", old);
+    fs::create_hard_link(folder() / "pic.txt", folder() / "other.txt");
+    const int status = inChild([&] {
+      hostFaults().reset();
+      hostFaults().actAt(step.op, step.nth, [] { ::kill(::getpid(), SIGKILL); });
+      hostWriteWhole(folder() / "pic.txt", fresh, WriteRule::Checked);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was killed at the step";
+    ++kills;
+    // The next write into the folder, of another file.
+    ASSERT_EQ(hostWriteWhole(folder() / "else.txt", "else", WriteRule::Checked), 0);
+    const std::string now = read(folder() / "pic.txt");
+    EXPECT_EQ(now, step.newAfter ? fresh : old) << "whole, not torn";
+    EXPECT_EQ(read(folder() / "other.txt"), now) << "both names show one file";
+    EXPECT_EQ(fs::hard_link_count(folder() / "pic.txt"), 2u);
+    EXPECT_TRUE(privateFiles().empty() || !step.newAfter) << "the journal is gone once finished";
+  }
+  EXPECT_EQ(kills, 8);
+}
+
+// Two writers of one hard-linked target at once take turns: every result
+// is one whole version.
+TEST_F(Writer, TwoWritersOfAHardLinkedTargetTakeTurns) {
+  const std::string versions[2] = {std::string(20000, 'a') + "A", std::string(700, 'b') + "B"};
+  write(folder() / "pic.txt", versions[0]);
+  fs::create_hard_link(folder() / "pic.txt", folder() / "other.txt");
+  setSyncWrites(false);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = ::fork();
+    if (writers[w] == 0) {
+      int failed = 0;
+      for (int i = 0; i < 300; ++i) failed += hostWriteWhole(folder() / "pic.txt", versions[w], WriteRule::Checked) != 0;
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+  }
+  // A reader that takes the file's shared lock sees one whole version.
+  int torn = 0;
+  int reads = 0;
+  for (; reads < 300; ++reads) {
+    const int fd = ::open((folder() / "other.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    std::string seen;
+    char block[4096];
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) seen.append(block, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (seen != versions[0] && seen != versions[1]) ++torn;
+  }
+  for (pid_t w : writers) {
+    int status = 0;
+    ::waitpid(w, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  setSyncWrites(true);
+  const std::string end = read(folder() / "pic.txt");
+  if (end != versions[0] && end != versions[1]) ++torn;
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(read(folder() / "other.txt"), end);
+  EXPECT_TRUE(privateFiles().empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {
@@ -391,6 +392,29 @@ TEST_F(ConsoleTest, ColoursGiveTheCellAttribute) {
     moveCursor(1, 1);
     writeText("A", WriteEnding::Stay);
     EXPECT_EQ(cell(1, 1), t.shown);
+  }
+}
+
+// Under iCE colours the background keeps all 16 numbers; blink stays blink.
+TEST_F(ConsoleTest, IceColoursKeepEveryBackground) {
+  run.iceColours = true;
+  run.install();
+  struct Case {
+    std::int16_t fore, back;
+    Cell shown;
+  };
+  const Case cases[] = {
+      {4, 15, {'A', 4, 15, false}}, {0, 8, {'A', 0, 8, false}}, {15, 7, {'A', 15, 7, false}},
+      {20, 9, {'A', 4, 9, true}},   {7, 0, {'A', 7, 0, false}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(::testing::Message() << t.fore << " on " << t.back);
+    setColors(t.fore, t.back);
+    moveCursor(1, 1);
+    writeText("A", WriteEnding::Stay);
+    EXPECT_EQ(cell(1, 1), t.shown);
+    clearScreen();
+    EXPECT_EQ(cell(10, 10), (Cell{32, t.shown.fore, t.shown.back, t.shown.blink}));
   }
 }
 

@@ -281,5 +281,42 @@ TEST_F(EditorScreenTest, LoadedColoursOutsideTheEditorsRange) {
   }
 }
 
+// --ice: every fore on every back shows as painted, the brush sample too,
+// and the panel says so where the default screen draws nothing.
+TEST_F(EditorScreenTest, IceColoursShowBrightBackgroundsAndSaySo) {
+  newArt(16, 15);
+  pass();
+  EXPECT_EQ(row(21, 20, 31), std::string(12, ' ')) << "the default panel has no mode line";
+  expectColours(2, 2, {' ', 0, 7, false});
+
+  run.iceColours = true;
+  run.install();
+  newArt(16, 15);
+  for (int fore = 0; fore < 16; ++fore) {
+    for (int back = 0; back < 15; ++back) {
+      canvas.fore(fore + 1, back + 1) = static_cast<std::int16_t>(fore);
+      canvas.back(fore + 1, back + 1) = static_cast<std::int16_t>(back + 1);
+      canvas.chr(fore + 1, back + 1) = 'X';
+    }
+  }
+  canvas.fore(1, 1) = 20;  // a loaded blinking fore still blinks
+  pass();
+  for (int fore = 0; fore < 16; ++fore) {
+    for (int back = 0; back < 15; ++back) {
+      SCOPED_TRACE(::testing::Message() << fore << " on " << back + 1);
+      if (fore == 0 && back == 0) {
+        expectColours(2, 2, {'X', 4, 1, true});
+      } else {
+        expectColours(back + 2, fore + 2, {'X', static_cast<std::uint8_t>(fore), static_cast<std::uint8_t>(back + 1), false});
+      }
+    }
+  }
+  // The brush of a new art: a blank on bright white.
+  expectColours(20, 26, {' ', 0, 15, false});
+  EXPECT_EQ(row(21, 20, 31), "iCE colours ");
+  expectColours(21, 20, Yellow);
+  EXPECT_EQ(row(21, 1, 11), "X:  1 Y:  1");
+}
+
 }  // namespace
 }  // namespace ircpaint

@@ -1,9 +1,14 @@
-// For the converter's tests: an editor's art through each writer, all in
-// memory.
+// For the converter's tests: cells and bytes kept in memory, and an
+// editor's art through each writer.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/model/irc_art.h"
 #include "convert/read/readers.h"
@@ -11,6 +16,33 @@
 #include "files/item_format.h"
 
 namespace ircpaint::convert {
+
+// The cells of a whole art, kept.
+class CellGrid : public CellSink {
+ public:
+  std::vector<std::vector<Cell>> rows;
+  void cells(std::span<const Cell> run) override { current_.insert(current_.end(), run.begin(), run.end()); }
+  void endRow() override { rows.push_back(std::move(current_)), current_.clear(); }
+  void finish() override {}
+
+ private:
+  std::vector<Cell> current_;
+};
+
+// Bytes already in memory.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* to, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size());
+    std::memcpy(to, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+};
 
 // Cells into a string by a writer.
 template <class Make>

@@ -53,6 +53,7 @@ void ProgramRun::install() {
   p.rescueFallback = rescueFallback;
   p.stdinIsTerminal = stdinIsTerminal;
   p.stdoutIsTerminal = stdoutIsTerminal;
+  p.iceColours = iceColours;
   p.writeStdout = [this](std::string_view b) { stdoutBytes.append(b); };
   p.writeStderr = [this](std::string_view b) { stderrBytes.append(b); };
   process::install(p);

@@ -37,6 +37,8 @@ class ProgramRun {
   std::string stderrBytes;
   bool stdinIsTerminal = true;
   bool stdoutIsTerminal = true;
+  // The editor's --ice.
+  bool iceColours = false;
   // Where art goes that the drive cannot keep; none unless a test sets it.
   std::filesystem::path rescueFallback;
 

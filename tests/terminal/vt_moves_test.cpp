@@ -88,6 +88,8 @@ struct Case {
   CursorShape shape;
   int row, column;   // the frame's cursor
   const char* bytes;  // exactly these, when given
+  // ... and these where the row and column alone (VPA, CHA) are declared.
+  const char* withAbsoluteMoves = nullptr;
 };
 
 const Cell Yellow{'^', 14, 0, false};
@@ -104,7 +106,9 @@ std::vector<Case> cases() {
       {"down one row to its start", 20, 14, {{21, 1, Cell{'Y', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\r\n\x1b[93mY"},
       {"up several rows", 21, 74, {{3, 73, Cell{'<', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
-       "\x1b[?25l\x1b[18A\b\x1b[93m<"},
+       "\x1b[?25l\x1b[18A\b\x1b[93m<", "\x1b[?25l\x1b[3d\b\x1b[93m<"},
+      {"back to the first columns from far along the row", 21, 75, {{21, 6, Cell{'q', 14, 0, false}}},
+       CursorShape::Hidden, 1, 1, "\x1b[?25l\x1b[69D\x1b[93mq", "\x1b[?25l\x1b[6G\x1b[93mq"},
       {"back along the row", 21, 30, {{21, 27, Cell{'q', 15, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\b\b\bq"},
       {"the last column, then the next row", 5, 5,
@@ -157,19 +161,21 @@ struct Kind {
   int rows, columns;
 };
 
+// Each TERM with what it declares; the strict terminal refuses the rest.
 std::vector<Kind> kinds() {
-  VtOptions xterm;
-  xterm.eraseFillsColour = true;
+  using ircpaint::terminal::termOptions;
+  const VtOptions xterm = termOptions("xterm-256color");
   VtOptions truecolor = xterm;
   truecolor.trueColor = true;
-  VtOptions linuxConsole = xterm;
-  linuxConsole.linuxConsole = true;
   return {{"xterm-256color", xterm, 25, 80},
           {"truecolor", truecolor, 25, 80},
-          {"linux", linuxConsole, 25, 80},
-          {"screen", VtOptions{}, 25, 80},
+          {"linux", termOptions("linux"), 25, 80},
+          {"screen-256color", termOptions("screen-256color"), 25, 80},
+          {"tmux-256color", termOptions("tmux-256color"), 25, 80},
+          {"vt100", termOptions("vt100"), 25, 80},
           {"xterm-256color 30x100", xterm, 30, 100},
-          {"xterm-256color 24x80", xterm, 24, 80}};
+          {"xterm-256color 24x80", xterm, 24, 80},
+          {"screen-256color 30x100", termOptions("screen-256color"), 30, 100}};
 }
 
 // A renderer set up for drawing, and two terminals that get its bytes.
@@ -179,7 +185,10 @@ struct Replay {
   LibvtermScreen libvterm;
   VtScreen strict;
   explicit Replay(const Kind& k)
-      : kind(k), renderer(k.options, k.rows, k.columns), libvterm(k.rows, k.columns), strict(k.rows, k.columns) {
+      : kind(k),
+        renderer(k.options, k.rows, k.columns),
+        libvterm(k.rows, k.columns),
+        strict(k.rows, k.columns, k.options) {
     std::string setup;
     renderer.start(setup);
     libvterm.feed(setup);
@@ -226,7 +235,7 @@ TEST(VtMoves, EveryCheaperWayShowsTheFrameExactly) {
       const std::string bytes = replay.show(after);
       replay.expectShows(after);
       if (c.bytes && kind.rows == 25 && !kind.options.trueColor && !kind.options.linuxConsole) {
-        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(bytes, kind.options.absoluteMoves && c.withAbsoluteMoves ? c.withAbsoluteMoves : c.bytes);
       }
       EXPECT_EQ(replay.show(after), "") << "an unchanged frame sends nothing";
     }
@@ -322,6 +331,91 @@ TEST(VtMoves, ScatteredChangesInAnyOrderKeepTheTerminalExact) {
       if (testing::Test::HasFatalFailure()) {
         ADD_FAILURE() << "step " << step;
         return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the bytes hold a CSI sequence of this final byte (no private
+// marker, no intermediates).
+bool sends(const std::string& bytes, char final) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+    if (end < bytes.size() && bytes[end] == final) return true;
+  }
+  return false;
+}
+
+// Runs of equal cells: a repeat (REP) of the glyph, an erase of so many
+// characters (ECH) or of the rest of the row (EL), each only where the TERM
+// declares it (the strict terminal refuses it elsewhere) and where it is
+// shorter; every terminal shows each frame exactly.
+TEST(VtMoves, RunsOfEqualCellsGoOutAsRepeatsAndErasesWhereDeclared) {
+  struct RunCase {
+    const char* name;
+    void (*change)(ScreenCells&);
+    // The sequences among REP (b), ECH (X) and EL (K) the frame sends on
+    // xterm-256color, on the Linux console, on tmux (which erases in the
+    // colour, but has neither ECH nor REP) and on xterm-256color wider than
+    // the screen; on GNU screen and vt100 none of them.
+    const char* xterm;
+    const char* linuxConsole;
+    const char* tmux;
+    const char* wideXterm;
+  };
+  const RunCase cases[] = {
+      {"thirty double lines",
+       [](ScreenCells& cells) { std::fill(cells[22].begin() + 10, cells[22].begin() + 40, Cell{205, 15, 0, false}); },
+       "b", "", "", "b"},
+      {"sixty grey blanks between two glyphs",
+       [](ScreenCells& cells) {
+         cells[19][0] = Cell{'a', 15, 1, false};
+         std::fill(cells[19].begin() + 1, cells[19].begin() + 61, Cell{32, 0, 7, false});
+         cells[19][61] = Cell{'b', 15, 1, false};
+       },
+       "b", "X", "", "b"},
+      {"blue blanks to the end of the row",
+       [](ScreenCells& cells) { cells[20].fill(Cell{32, 7, 1, false}); }, "K", "K", "K", "X"},
+      {"blinking blanks, which no erase leaves",
+       [](ScreenCells& cells) { std::fill(cells[23].begin() + 5, cells[23].begin() + 45, Cell{32, 7, 1, true}); },
+       "b", "", "", "b"},
+      {"a repeat up to the last column, then the next row",
+       [](ScreenCells& cells) {
+         std::fill(cells[0].begin() + 60, cells[0].end(), Cell{'#', 12, 0, false});
+         cells[1][3] = Cell{'x', 12, 0, false};
+       },
+       "b", "", "", "b"},
+      {"blanks in three colours on one row",
+       [](ScreenCells& cells) {
+         std::fill(cells[21].begin(), cells[21].begin() + 20, Cell{32, 15, 4, false});
+         std::fill(cells[21].begin() + 20, cells[21].begin() + 50, Cell{32, 15, 2, false});
+         std::fill(cells[21].begin() + 50, cells[21].end(), Cell{32, 15, 6, false});
+       },
+       "bK", "XK", "K", "bX"},
+  };
+  for (const Kind& kind : kinds()) {
+    for (const RunCase& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+      Replay replay(kind);
+      ScreenCells cells = editorLike();
+      replay.show(frameOf(cells, CursorShape::Underline, 21, 12));
+      c.change(cells);
+      const Frame after = frameOf(cells, CursorShape::Hidden, 1, 1);
+      const std::string bytes = replay.show(after);
+      replay.expectShows(after);
+      const std::string name = kind.name;
+      const char* expected = "";
+      if (name == "linux") expected = c.linuxConsole;
+      if (name == "tmux-256color") expected = c.tmux;
+      if (name == "xterm-256color 30x100") expected = c.wideXterm;
+      if (name == "xterm-256color" || name == "xterm-256color 24x80" || name == "truecolor") expected = c.xterm;
+      for (char final : {'b', 'X', 'K'}) {
+        EXPECT_EQ(sends(bytes, final), std::string(expected).find(final) != std::string::npos) << final;
       }
     }
   }

@@ -1,6 +1,6 @@
 // A tiny terminal for tests: reads the bytes the renderer writes and keeps
-// the picture they make, flagging anything it does not know and every write
-// that falls outside the screen.
+// the picture they make, flagging anything it does not know, any sequence
+// its TERM does not declare and every write that falls outside the screen.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "terminal/terminal.h"
+#include "terminal/vt_render.h"
 
 namespace ircpaint::terminal {
 inline void PrintTo(const Key& k, std::ostream* os) { *os << "{" << int(k.code) << "," << int(k.scan) << "}"; }
@@ -28,7 +29,11 @@ struct VtCell {
 
 class VtScreen {
  public:
-  VtScreen(int rows, int columns) : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+  // declared: what the TERM has beyond the sequences every terminal knows,
+  // and whether an erase fills with the current background (else with the
+  // default colours).
+  VtScreen(int rows, int columns, const terminal::VtOptions& declared = terminal::termOptions("xterm-256color"))
+      : rows_(rows), columns_(columns), declared_(declared), cells_(static_cast<std::size_t>(rows * columns)) {}
 
   // Fills the screen with text as a shell would have left it.
   void fill(char32_t glyph) {
@@ -39,6 +44,8 @@ class VtScreen {
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
+      // REP repeats a glyph written just before it, nothing else.
+      if ((b < 0x20 && b != 0x1B) || b == 0x7F) lastGlyph_ = 0;
       if (b == 0x1B) {
         i = escape(bytes, i);
       } else if (b == 0x07) {
@@ -112,13 +119,23 @@ class VtScreen {
   VtCell& cell(int row, int column) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))]; }
 
   void erase(int row, int fromColumn, int toColumn) {
-    for (int c = fromColumn; c <= toColumn; ++c) cell(row, c) = VtCell{U' ', fore_ < 0 ? -1 : fore_, back_, false};
+    const VtCell blank = declared_.eraseFillsColour ? VtCell{U' ', fore_, back_, false} : VtCell{U' ', -1, -1, false};
+    for (int c = fromColumn; c <= toColumn; ++c) cell(row, c) = blank;
+  }
+
+  bool declares(bool declared, const std::string& whole) {
+    if (!declared) unknown.push_back(whole + " (not declared by the TERM)");
+    return declared;
   }
 
   std::size_t glyph(std::string_view s, std::size_t i) {
     const Utf8Step step = decodeUtf8Step(s.substr(i), Utf8Rule::Lenient);
-    const char32_t cp = step.code;
-    const std::size_t length = step.length;
+    put(step.code);
+    return i + step.length;
+  }
+
+  void put(char32_t cp) {
+    lastGlyph_ = cp;
     ++glyphsWritten;
     uncertainStep("a glyph");
     if (cursorRow < 1 || cursorRow > rows_ || cursorColumn < 1 || cursorColumn > columns_) {
@@ -134,7 +151,6 @@ class VtScreen {
         columnUncertain_ = true;
       }
     }
-    return i + length;
   }
 
   void sgr(const std::vector<int>& p) {
@@ -211,6 +227,8 @@ class VtScreen {
     }
     auto param = [&](std::size_t k, int fallback) { return k < params.size() && params[k] != 0 ? params[k] : fallback; };
     const std::string whole(s.substr(i, j + 1 - i));
+    const char32_t repeated = lastGlyph_;
+    lastGlyph_ = 0;
     if (priv) {
       if (final == 'h' || final == 'l') {
         const bool on = final == 'h';
@@ -240,6 +258,26 @@ class VtScreen {
       uncertainStep(final == 'C' ? "CUF" : "CUB");
       const int n = param(0, 1);
       cursorColumn = final == 'D' ? std::max(1, cursorColumn - n) : std::min(columns_, cursorColumn + n);
+    } else if (final == 'G') {
+      if (declares(declared_.absoluteMoves, whole)) {
+        if (param(0, 1) > columns_) ++outsideWrites;
+        cursorColumn = std::min(param(0, 1), columns_);
+        columnUncertain_ = false;
+      }
+    } else if (final == 'd') {
+      if (declares(declared_.absoluteMoves, whole)) {
+        if (param(0, 1) > rows_) ++outsideWrites;
+        cursorRow = std::min(param(0, 1), rows_);
+      }
+    } else if (final == 'X') {
+      if (declares(declared_.eraseCharacters, whole)) {
+        erase(cursorRow, cursorColumn, std::min(columns_, cursorColumn + param(0, 1) - 1));
+      }
+    } else if (final == 'b') {
+      if (declares(declared_.repeatGlyph, whole)) {
+        if (repeated == 0) unknown.push_back(whole + " not after a glyph");
+        for (int k = 0; k < param(0, 1) && repeated != 0; ++k) put(repeated);
+      }
     } else if (final == 'm') {
       sgr(params);
     } else if (final == 'K' && param(0, 0) == 0) {
@@ -257,7 +295,9 @@ class VtScreen {
 
   int rows_;
   int columns_;
+  terminal::VtOptions declared_;
   std::vector<VtCell> cells_;
+  char32_t lastGlyph_ = 0;
   int fore_ = -1;
   int back_ = -1;
   bool blink_ = false;
