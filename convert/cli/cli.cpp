@@ -797,7 +797,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       // The screen the art was drawn on: its width, and the VGA's 50-line
       // font of 8 x 8 where the record names it.
       shown.pictureColumns = o.columns.value_or(info.width);
-      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
+      if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
       const auto writer = outputFor(o, names.output, result, out, err,
                                     writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
