@@ -99,7 +99,7 @@ Art readArtItems(std::string_view bytes) {
 
 namespace ircpaint::convert {
 
-void sendArt(const Art& art, CellSink& sink) {
+void sendArt(const Art& art, CellSink& sink, bool pcColours) {
   const std::int16_t* map = ircMap();
   std::vector<Cell> row;
   for (int y = 1; y <= art.height; ++y) {
@@ -108,8 +108,13 @@ void sendArt(const Art& art, CellSink& sink) {
       const int fore = art.cells.foreGrid[x - 1][y - 1];
       Cell c;
       c.glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.charGrid[x - 1][y - 1] & 255));
-      c.fore = Colour::irc(map[(fore >= 16 ? fore - 16 : fore) & 15]);
-      c.back = Colour::irc(map[art.cells.backGrid[x - 1][y - 1] & 15]);
+      if (pcColours) {
+        c.fore = Colour::pc(fore);
+        c.back = Colour::pc(art.cells.backGrid[x - 1][y - 1] & 15);
+      } else {
+        c.fore = Colour::irc(map[(fore >= 16 ? fore - 16 : fore) & 15]);
+        c.back = Colour::irc(map[art.cells.backGrid[x - 1][y - 1] & 15]);
+      }
       row.push_back(c);
     }
     sink.cells(row);
@@ -118,6 +123,8 @@ void sendArt(const Art& art, CellSink& sink) {
   sink.finish();
 }
 
-void readArtFileCells(std::string_view bytes, CellSink& sink) { sendArt(readArtFile(bytes), sink); }
+void readArtFileCells(std::string_view bytes, CellSink& sink, bool pcColours) {
+  sendArt(readArtFile(bytes), sink, pcColours);
+}
 
 }  // namespace ircpaint::convert

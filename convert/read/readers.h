@@ -34,8 +34,9 @@ void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding enco
 bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding = Encoding::Guess);
 
 // The editor's art file (".mrc"): each cell's colours through the editor's
-// IRC colour map, as its export writes them. Throws BadInput.
-void readArtFileCells(std::string_view bytes, CellSink& sink);
+// IRC colour map, as its export writes them, or with pcColours the art's
+// own (Colour::pc). Throws BadInput.
+void readArtFileCells(std::string_view bytes, CellSink& sink, bool pcColours = false);
 
 // An art file (".mrc"), read by the editor's own item rules. Refuses a size
 // the canvas cannot hold and a cell the editor could not draw.
@@ -43,8 +44,8 @@ Art readArtFile(std::string_view bytes);
 
 // The cells of an editor's art as the channel sees them: each colour
 // through the editor's IRC map, a fore of 16..31 as fore - 16, each code's
-// Unicode glyph.
-void sendArt(const Art& art, CellSink& sink);
+// Unicode glyph; with pcColours the art's own colours (Colour::pc).
+void sendArt(const Art& art, CellSink& sink, bool pcColours = false);
 
 // ANSI art (".ans", ".asc", ".diz"): code-page-437 bytes and control
 // sequences as the scene's viewers draw them, ending at the first ^Z; a
