@@ -45,6 +45,7 @@ constexpr const char* HelpUsage =
     "                        [--dos-aspect] [-o OUT] INPUT\n"
     "                        [--columns N] [--ice on|off] [--hex]\n"
     "                        [--title TEXT] [--author TEXT] [--group TEXT]\n"
+    "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -112,6 +113,15 @@ constexpr const char* HelpAfterTargets =
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
+    "  --colours pc|export|screen\n"
+    "                  the colours an art file (.mrc) shows. pc (the default):\n"
+    "                  as painted, each by the PC-to-IRC table below, the VGA's\n"
+    "                  colours in ansi, svg and html (what ircpaint --ice\n"
+    "                  shows). export: the IRC codes the editor's # writes,\n"
+    "                  mIRC's colours of them in pictures. screen: as the\n"
+    "                  editor's screen shows them, backgrounds 8..15 as 0..7,\n"
+    "                  blink steady with a warning. Only --to mrc keeps blink.\n"
+    "                  An export (.txt) is IRC text: its codes stay.\n"
     "  --scale N       --to png draws each pixel of the font as N x N pixels\n"
     "                  (1..8, 1 by default).\n"
     "  --font FILE     --to png draws with this font, a .psf, .psf.gz or\n"
@@ -125,19 +135,18 @@ constexpr const char* HelpAfterTargets =
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
-    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
-    "every target, what the channel sees: the IRC colours of its export (the\n"
-    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
-    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
-    "never writes, as brown.\n"
-    "\n"
-    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
-    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
-    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
-    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
-    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
-    "html show the VGA's colours, light grey on black by default. Blink\n"
-    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
+    "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
+    "art over 70 x 15 needs --crop); --to irc maps them by one table, the\n"
+    "PC-to-IRC table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6,\n"
+    "brown 7, light grey 15, dark grey 14, light blue 12, light green 9,\n"
+    "light cyan 11, light red 4, light magenta 13, yellow 8, white 0); ansi,\n"
+    "svg and html show the VGA's colours, ANSI art's defaults light grey on\n"
+    "black. Blink without iCE colours shows steady outside an art file, with\n"
+    "a warning. An export keeps its IRC codes (the editor's map sends light\n"
+    "grey as 14, dark grey as 15, light red and light magenta both as 13);\n"
+    "--to mrc reads them back as the editor's colours, IRC text from\n"
+    "elsewhere by the PC-to-IRC table, other colours as the nearest.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
@@ -155,6 +164,7 @@ struct Options {
   PictureColours defaults;
   bool defaultsGiven = false;
   std::optional<Crop> crop;
+  ArtColours artColours = ArtColours::Pc;
   // ANSI art: the width and iCE colours over the record's, and 24-bit
   // colours kept in IRC text.
   std::optional<int> columns;
@@ -212,8 +222,8 @@ struct TargetRow {
   // Whether standard output may take its rows as they come; a picture
   // whose size stands at its top waits for its last row.
   bool streams;
-  // How the PC colours of ANSI art reach it.
-  PcColours ansiArtColours;
+  // How PC colours (ANSI art's, an art file's) reach it.
+  PcColours pcColours;
   // Whether --crop goes with it.
   bool crops;
   // Whether --scale, --font and --dos-aspect go with it.
@@ -223,9 +233,6 @@ struct TargetRow {
   // Whether it shows ANSI art at the art's whole width (the record's, else
   // 80), so a centred logo stays centred.
   bool ansiArtFullWidth = false;
-  // Whether it takes an art file's own 16 colours rather than the IRC
-  // colours of its export.
-  bool artFilePcColours = false;
 };
 
 constexpr TargetRow Targets[] = {
@@ -300,7 +307,7 @@ constexpr TargetRow Targets[] = {
      "                  font (ANSI art's, else IBM VGA). An art file keeps its\n"
      "                  own 16 colours; IRC's 16 go by ANSI art's one table;\n"
      "                  other colours to the nearest, with one warning.\n",
-     false, true},
+     false},
 };
 
 // The names of the targets that pass a test, as "a, b or c".
@@ -403,6 +410,14 @@ void setCrop(Options& o, std::string_view, const std::string& value) {
   if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
 }
 
+void setArtColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "pc") o.artColours = ArtColours::Pc;
+  else if (v == "export") o.artColours = ArtColours::Export;
+  else if (v == "screen") o.artColours = ArtColours::Screen;
+  else throw UsageError{"--colours takes pc, export or screen, not '" + value + "'"};
+}
+
 void setColumns(Options& o, std::string_view, const std::string& value) {
   const auto n = positiveNumber(value);
   if (!n || *n > 65535) throw UsageError{"--columns takes a number of columns from 1 to 65535, not '" + value + "'"};
@@ -450,6 +465,7 @@ constexpr ValueOption ValueOptions[] = {
     {"--ansi-colours", setAnsiColours},
     {"--default-colours", setDefaultColours},
     {"--crop", setCrop},
+    {"--colours", setArtColours},
     {"--columns", setColumns},
     {"--ice", setIce},
     {"--title", setSauceField},
@@ -723,7 +739,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       const auto writer = outputFor(o, names.output, result, out, err,
                                     writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
-      how.colours = o.target->ansiArtColours;
+      how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
       how.columns = o.columns;
       how.ice = o.ice;
@@ -743,11 +759,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         if (got == 0) break;
         bytes.append(block, got);
       }
-      readArtFileCells(bytes, *writer, o.target->artFilePcColours);
+      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
       ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
         readIrcText(ahead, *writer, warn, encoding);
       }
     }

@@ -29,11 +29,6 @@ constexpr std::size_t CommentLineSize = 64;
 constexpr char EndOfFile = 0x1A;
 constexpr char Escape = 0x1B;
 
-// The PC colours in IRC's numbers, each the IRC colour nearest in look
-// (files/irc_colors.h, beside the export's own map, which differs on
-// purpose).
-constexpr const auto& IrcOfPc = ircOfPcTable;
-
 // The rows the reader holds: a glyph drawn further down refuses the file.
 constexpr long MaxRows = 100000;
 // Parameters are read up to this value, so no count overflows.
@@ -159,7 +154,7 @@ class AnsiScreen {
         case PcColours::Keep:
           return Colour::pc(n);
         case PcColours::Irc:
-          return Colour::irc(IrcOfPc[static_cast<std::size_t>(n & 15)]);
+          return Colour::irc(ircOfPc(n));
         case PcColours::Vga:
           break;
       }

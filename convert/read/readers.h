@@ -28,24 +28,6 @@ std::optional<Encoding> encodingNamed(std::string_view name);
 // with one warning. Empty lines after the last row are no part of the art.
 void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding = Encoding::Guess);
 
-// The editor's export for /play: when the bytes follow its layout (every
-// cell ^C fore,back CHAR ^O) throughout, the cells by that layout, codes 3
-// and 15 as glyphs too; false, and nothing given to sink, where they do not.
-bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding = Encoding::Guess);
-
-// The editor's art file (".mrc"): each cell's colours through the editor's
-// IRC colour map, as its export writes them, or with pcColours the art's
-// own (Colour::pc). Throws BadInput.
-void readArtFileCells(std::string_view bytes, CellSink& sink, bool pcColours = false);
-
-// An art file (".mrc"), read by the editor's own item rules. Refuses a size
-// the canvas cannot hold and a cell the editor could not draw.
-Art readArtFile(std::string_view bytes);
-
-// The cells of an editor's art as the channel sees them: each colour
-// through the editor's IRC map, a fore of 16..31 as fore - 16, each code's
-// Unicode glyph; with pcColours the art's own colours (Colour::pc).
-void sendArt(const Art& art, CellSink& sink, bool pcColours = false);
 
 // ANSI art (".ans", ".asc", ".diz"): code-page-437 bytes and control
 // sequences as the scene's viewers draw them, ending at the first ^Z; a
@@ -77,6 +59,36 @@ enum class PcColours {
   Irc,   // by the PC-to-IRC table; blink dropped with a warning
   Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
 };
+
+// The editor's export for /play: when the bytes follow its layout (every
+// cell ^C fore,back CHAR ^O) throughout, the cells by that layout, codes 3
+// and 15 as glyphs too; false, and nothing given to sink, where they do not.
+// Its codes stay IRC colours (an export is IRC text), but for the editor's
+// art file (Keep), which takes the editor colours the export's map gave them.
+bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding = Encoding::Guess,
+                      PcColours colours = PcColours::Irc);
+
+// Which colours an art file's cells show (--colours).
+enum class ArtColours {
+  Pc,      // the colours as painted
+  Export,  // the IRC colours the editor's export writes for them
+  Screen,  // as the editor's screen shows them: backgrounds 8..15 as 0..7
+};
+
+// An art file (".mrc"), read by the editor's own item rules. Refuses a size
+// the canvas cannot hold and a cell the editor could not draw.
+Art readArtFile(std::string_view bytes);
+
+// The cells of an editor's art, each code's Unicode glyph in the colours
+// `shown` asks for, reaching the writer as `colours` says: Irc by the
+// PC-to-IRC table (the export's map for ArtColours::Export), Vga as the VGA's
+// RGB (mIRC's colours of the export's codes for ArtColours::Export), Keep as
+// the editor's own colours. A fore of 16..31 blinks: only Keep keeps it,
+// else it shows its colour steady (with one warning for the screen's).
+void sendArt(const Art& art, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn);
+
+// An art file's bytes through sendArt. Throws BadInput.
+void readArtFileCells(std::string_view bytes, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn);
 
 // Reads ANSI art into rows of cells: as wide as the record says (else 80),
 // as high as the last row written to, each row without its trailing blanks

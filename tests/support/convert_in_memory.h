@@ -44,26 +44,32 @@ class MemorySource : public ByteSource {
   std::string_view bytes_;
 };
 
-// Cells into a string by a writer.
+// Cells into a string by a writer, in the colours the command gives that
+// target by default.
 template <class Make>
-std::string written(const Art& art, Make make) {
+std::string written(const Art& art, PcColours colours, Make make, ArtColours shown = ArtColours::Pc) {
   std::string out;
   auto sink = make(out);
-  sendArt(art, *sink);
+  sendArt(art, *sink, colours, shown, {});
   return out;
 }
 
 inline std::string toIrc(const Art& art) {
-  return written(art, [](std::string& out) { return ircWriter(out, std::string::npos); });
+  return written(art, PcColours::Irc, [](std::string& out) { return ircWriter(out, std::string::npos); });
+}
+// IRC text in the codes of the editor's export (--colours export).
+inline std::string toIrcAsExported(const Art& art) {
+  return written(
+      art, PcColours::Irc, [](std::string& out) { return ircWriter(out, std::string::npos); }, ArtColours::Export);
 }
 inline std::string toAnsi(const Art& art) {
-  return written(art, [](std::string& out) { return ansiWriter(out, AnsiColours::True); });
+  return written(art, PcColours::Vga, [](std::string& out) { return ansiWriter(out, AnsiColours::True); });
 }
 inline std::string toSvg(const Art& art, std::string_view title) {
-  return written(art, [&](std::string& out) { return svgWriter(out, title, PictureColours{}); });
+  return written(art, PcColours::Vga, [&](std::string& out) { return svgWriter(out, title, PictureColours{}); });
 }
 inline std::string toHtml(const Art& art, std::string_view title) {
-  return written(art, [&](std::string& out) { return htmlWriter(out, title, PictureColours{}); });
+  return written(art, PcColours::Vga, [&](std::string& out) { return htmlWriter(out, title, PictureColours{}); });
 }
 
 // The art file the editor loads, byte for byte as the editor saves it.
