@@ -34,12 +34,16 @@ namespace ircpaint::convert {
 namespace {
 
 constexpr const char* Program = "ircpaint-convert";
-constexpr std::size_t DefaultLineBudget = 400;
+// irssi 1.4 and WeeChat 3.8 send a message as two once it would pass 510
+// bytes with the prefix the server puts before it (the nick, the user and a
+// host of up to 63 bytes) and "PRIVMSG #channel :": 350 bytes pass whole
+// from a nick of up to 30 and a channel of up to 40 characters.
+constexpr std::size_t DefaultLineBudget = 350;
 
 // The help, around the targets' own lines (each row of Targets gives its
 // own).
 constexpr const char* HelpUsage =
-    "                        [--encoding NAME] [--line-budget N]\n"
+    "                        [--encoding NAME] [--line-budget N] [--crlf] [-q]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
     "                        [--dos-aspect] [-o OUT] INPUT\n"
@@ -103,7 +107,14 @@ constexpr const char* HelpAfterTargets =
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
     "                  high bytes are that code page's blocks and lines.\n"
-    "  --line-budget N bytes an IRC line may take before a warning (400).\n"
+    "  --line-budget N bytes an IRC line may take before a warning (350):\n"
+    "                  irssi 1.4 and WeeChat 3.8 send a message as two once it\n"
+    "                  passes 510 bytes with the server's prefix (the nick, the\n"
+    "                  user and a host of up to 63 bytes) and \"PRIVMSG\n"
+    "                  #channel :\", so 350 bytes go whole from a nick of up to\n"
+    "                  30 and a channel of up to 40 characters.\n"
+    "  --crlf          end irc and ansi lines with CR LF, not LF (WeeChat's\n"
+    "                  /exec -o shows the CR of each line as a reversed M).\n"
     "  --ansi-colours 24|256|16\n"
     "                  24-bit colours (the default), or the nearest of the 256\n"
     "                  or the 16 colours of terminals without them.\n"
@@ -132,8 +143,10 @@ constexpr const char* HelpAfterTargets =
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
+    "  -q, --quiet     no warnings, so /exec -o sends only the art (a fault\n"
+    "                  is still said, and the exit status tells it).\n"
     "  --help          show this help.\n"
-    "  --version       show the version.\n"
+    "  -V, --version   show the version.\n"
     "\n"
     "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
     "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
@@ -182,6 +195,9 @@ struct Options {
   int pictureColumns = 0;
   std::optional<std::string> output;
   std::optional<std::string> input;
+  bool targetGiven = false;
+  bool quiet = false;
+  bool crlf = false;
   bool help = false;
   bool version = false;
 };
@@ -200,6 +216,8 @@ struct WriterRequest {
   // from inside its last row.
   const std::function<void()>& drain;
 };
+
+std::string_view lineEndOf(const Options& o) { return o.crlf ? CrLf : Lf; }
 
 PngLook pngLookOf(const Options& o) {
   PngLook look;
@@ -237,18 +255,21 @@ struct TargetRow {
 
 constexpr TargetRow Targets[] = {
     {"irc", {".txt", ".irc"},
-     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone); },
+     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone, lineEndOf(r.options)); },
      true, PcColours::Irc, false, false,
      "IRC codes with UTF-8 glyphs (the default): what every\n"
      "                  cell shows, default colours and attributes included, in\n"
      "                  the fewest bytes of codes (a colour no cell shows may\n"
-     "                  change), CR LF line ends, rows not padded; a row ending\n"
-     "                  in blanks ends with Ctrl+O, so servers that strip\n"
-     "                  trailing blanks keep them, and an empty row is a lone\n"
-     "                  Ctrl+O. Warns on standard error about each line longer\n"
+     "                  change), LF line ends, rows not padded; blanks at the\n"
+     "                  end of a row that show nothing are left out, a row\n"
+     "                  ending in blanks that show ends with Ctrl+O, so servers\n"
+     "                  that strip trailing blanks keep them, and an empty row\n"
+     "                  is a lone Ctrl+O. No colour code is written inside a\n"
+     "                  Ctrl+V span, which clients read two ways. Warns on\n"
+     "                  standard error, in one line, about the lines longer\n"
      "                  than the line budget.\n"},
     {"ansi", {},
-     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours); },
+     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours, lineEndOf(r.options)); },
      true, PcColours::Vga, false, false,
      "SGR colours and attributes with UTF-8 glyphs for a\n"
      "                  terminal (cat shows the art); default colours are the\n"
@@ -360,6 +381,7 @@ void setTarget(Options& o, std::string_view, const std::string& value) {
   for (const TargetRow& t : Targets) {
     if (v == t.name) {
       o.target = &t;
+      o.targetGiven = true;
       return;
     }
   }
@@ -484,6 +506,36 @@ const ValueOption* valueOptionNamed(std::string_view name) {
   return nullptr;
 }
 
+// Kinds of file the converter knows but writes no target of: an output so
+// named is refused rather than given another kind.
+constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
+
+// The extension of a name, a C:\ name's too, in lower case; "" for none.
+std::string extensionOf(const std::string& name) {
+  const std::string base = name.substr(name.find_last_of(isDriveName(name) ? "\\/" : "/") + 1);
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : lower(base.substr(dot));
+}
+
+// The output's extension gives the target where --to does not, and --to
+// may not say otherwise: -o pic.mrc is an art file or nothing.
+void followOutputsExtension(Options& o) {
+  const std::string ext = extensionOf(*o.output);
+  if (ext.empty()) return;
+  for (const TargetRow& t : Targets) {
+    if (std::find(t.extensions.begin(), t.extensions.end(), ext) == t.extensions.end()) continue;
+    if (o.targetGiven && o.target != &t) {
+      throw UsageError{"--to " + std::string(o.target->name) + " writes no " + ext + " file (" + ext + " is --to " +
+                       std::string(t.name) + ")"};
+    }
+    o.target = &t;
+    return;
+  }
+  for (const std::string_view e : ExtensionsWithoutWriter) {
+    if (e == ext) throw UsageError{"no target writes " + ext + " files yet; name the output otherwise"};
+  }
+}
+
 Options parseArguments(const std::vector<std::string>& args) {
   Options o;
   o.target = &Targets[0];
@@ -497,8 +549,12 @@ Options parseArguments(const std::vector<std::string>& args) {
       optionsEnd = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--version") {
+    } else if (a == "--version" || a == "-V") {
       o.version = true;
+    } else if (a == "--quiet" || a == "-q") {
+      o.quiet = true;
+    } else if (a == "--crlf") {
+      o.crlf = true;
     } else if (a == "--hex") {
       o.hex = true;
     } else if (a == "--dos-aspect") {
@@ -520,6 +576,10 @@ Options parseArguments(const std::vector<std::string>& args) {
       option->set(o, name, *value);
     }
   }
+  // The output's extension gives a target not given; one given that it
+  // contradicts is told after what goes with it.
+  const bool named = o.output && *o.output != "-";
+  if (named && !o.targetGiven) followOutputsExtension(o);
   if (o.crop && !o.target->crops) {
     throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
   }
@@ -527,6 +587,7 @@ Options parseArguments(const std::vector<std::string>& args) {
     const char* option = o.scaleGiven ? "--scale" : o.fontFile ? "--font" : "--dos-aspect";
     throw UsageError{std::string(option) + " goes with --to " + targetNames([](const TargetRow& t) { return t.bitmap; })};
   }
+  if (named && o.targetGiven) followOutputsExtension(o);
   return o;
 }
 
@@ -663,6 +724,49 @@ struct FileNames {
 
 FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
 
+// The lines over the budget, told in one warning at the end.
+class BudgetTally {
+ public:
+  explicit BudgetTally(std::size_t budget) : budget_(budget) {}
+  void count(std::size_t row, const IrcRowSize& line) {
+    if (line.bytes <= budget_) return;
+    if (lines_++ == 0) first_ = row, firstLine_ = line;
+    longest_ = std::max(longest_, line.bytes);
+  }
+  void report(const Warn& warn) const {
+    if (lines_ == 0) return;
+    std::string text = std::to_string(lines_) + (lines_ == 1 ? " line is" : " lines are") +
+                       " longer than the line budget of " + std::to_string(budget_) + " bytes: ";
+    text += (lines_ == 1 ? "line " : "the first line ") + std::to_string(first_ + 1) + ", " +
+            std::to_string(firstLine_.bytes) + " bytes";
+    if (firstLine_.cellsPastBudget > 0) {
+      text += ", its last " + std::to_string(firstLine_.cellsPastBudget) +
+              (firstLine_.cellsPastBudget == 1 ? " cell" : " cells") + " past the budget";
+    }
+    if (lines_ > 1) text += "; the longest " + std::to_string(longest_) + " bytes";
+    warn(text + ". irssi and WeeChat send a message of more than about 350 to 410 bytes (510 less the sender's"
+                " and the channel's names) as two, which breaks the art");
+  }
+
+ private:
+  std::size_t budget_;
+  std::size_t lines_ = 0, first_ = 0, longest_ = 0;
+  IrcRowSize firstLine_;
+};
+
+// An output that is the input itself, under any name (a link, a C:\ name,
+// another path), would lose the art before it is read: refused, as cp
+// refuses a file onto itself.
+void refuseOutputOverInput(const FileNames& names) {
+  if (names.input == "-" || names.output == "-") return;
+  struct stat in, out;
+  if (::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) return;
+  if (::stat(hostPathOfName(names.output, true).c_str(), &out) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    throw FileFailure{names.output + ": cannot write: it is the input, " + names.input};
+  }
+}
+
 std::string titleOf(const std::string& input) {
   if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
@@ -695,17 +799,12 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   const std::string& input = names.input;
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   const Warn warn = [&](const std::string& what) {
-    err << Program << ": warning: " << shownName << ": " << what << '\n';
+    if (!o.quiet) err << Program << ": warning: " << shownName << ": " << what << '\n';
   };
-  const std::size_t budget = o.lineBudget;
-  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) {
-    if (line.bytes <= budget) return;
-    err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
-        << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
-        << (line.bytes - budget == 1 ? " byte" : " bytes") << ": its last " << line.cellsPastBudget
-        << (line.cellsPastBudget == 1 ? " cell lies" : " cells lie") << " past it\n";
-  };
+  BudgetTally tally(o.lineBudget);
+  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) { tally.count(row, line); };
   try {
+    refuseOutputOverInput(names);
     std::string result;
     // A target that writes its rows at the end (png) hands them on to
     // standard output as it makes them.
@@ -735,7 +834,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       shown.sauceAuthor = o.sauceAuthor.value_or(info.author);
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
-      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
+      if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
       const auto writer = outputFor(o, names.output, result, out, err,
                                     writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
@@ -746,6 +845,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       how.ircHex = o.hex;
       readAnsiArt(bytes, *writer, warn, how);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
+      tally.report(warn);
       return 0;
     }
     const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone, drain));
@@ -768,6 +868,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       }
     }
     writeOutput(hostPathOfName(names.output, true), result, out, err);
+    tally.report(warn);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

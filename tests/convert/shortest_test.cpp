@@ -76,6 +76,13 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
       search.glyphs.push_back(encodeUtf8(c.glyph));
       search.want.push_back(parsedCell(c));
     }
+    // Blanks that show nothing at the end are left out: the rest is the row.
+    while (!cells.empty() && showsNothing(search.want.back())) {
+      cells.pop_back();
+      search.glyphs.pop_back();
+      search.want.pop_back();
+    }
+    if (cells.empty()) continue;
     std::vector<std::string> codes{""};
     for (const int f : palette) {
       for (const std::string& ft : colourTexts(f)) {
@@ -93,7 +100,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
     std::string irc;
     {
       std::string line;
-      auto writer = convert::ircWriter(line, 1000);
+      auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
       writer->cells(cells);
       writer->endRow();
       irc = line.substr(0, line.size() - 2);
@@ -141,6 +148,13 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterWithHexColours) {
       search.glyphs.push_back(encodeUtf8(c.glyph));
       search.want.push_back(parsedCell(c));
     }
+    // Blanks that show nothing at the end are left out: the rest is the row.
+    while (!cells.empty() && showsNothing(search.want.back())) {
+      cells.pop_back();
+      search.glyphs.pop_back();
+      search.want.pop_back();
+    }
+    if (cells.empty()) continue;
     auto ircTexts = [](convert::Colour c) { return colourTexts(c.isDefault() ? 99 : c.ircNumber()); };
     std::vector<std::string> codes{""};
     for (const convert::Colour f : palette) {
@@ -169,7 +183,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterWithHexColours) {
       }
     }
     std::string line;
-    auto writer = convert::ircWriter(line, 1000);
+    auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
     writer->cells(cells);
     writer->endRow();
     const std::string irc = line.substr(0, line.size() - 2);
@@ -199,7 +213,7 @@ TEST(ShortestIrc, HexDigitsAfterAHexForegroundAndACommaBreakOnlyAtTheSixth) {
       cells[i].glyph = i == 0 ? U',' : U'c';
     }
     std::string line;
-    auto writer = convert::ircWriter(line, 1000);
+    auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
     writer->cells(cells);
     writer->endRow();
     SCOPED_TRACE(::testing::PrintToString(line));

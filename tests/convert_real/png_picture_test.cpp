@@ -3,10 +3,11 @@
 // palette, and the picture's size, scale, title and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
+#include <tuple>
 
 #include "convert/ansi_art_files.h"
 #include "convert/convert_support.h"
@@ -216,7 +217,6 @@ TEST(PngPicture, EveryIrcColourAndAttributeShowsInMircsPalette) {
   // Each line: cells of ▀ (the upper half the fore, the lower the back),
   // every colour on some back, then hex colours, the default, and the
   // attributes.
-  std::string text;
   std::vector<std::vector<IrcCase>> want;
   for (int fore = 0; fore < 99; ++fore) {
     std::vector<IrcCase> line;
@@ -228,29 +228,43 @@ TEST(PngPicture, EveryIrcColourAndAttributeShowsInMircsPalette) {
   }
   want.push_back({{"\x04" "123456,ABCDEF", -2, -2, 0x123456, 0xABCDEF}, {"\x03", -1, -1}, {"\x03" "99,5", -1, 5},
                   {"\x03" "4\x0f", -1, -1}, {"\x11", -1, -1}, {"\x03" "9,2\x02", 9, 2}, {"\x03" "7,3\x16", 3, 7}});
-  for (const auto& line : want) {
-    for (const IrcCase& c : line) text += c.code + "\xE2\x96\x80\x0f";
-    text += "\r\n";
-  }
-  const auto file = drive.root() / "colours.irc", picture = drive.root() / "colours.png";
-  std::ofstream(file, std::ios::binary) << text;
-  const Converted run = runConvert({"--to", "png", "-o", picture.string(), file.string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Image image = readPng(picture);
-  ASSERT_EQ(image.width, 8 * 8);
-  ASSERT_EQ(image.height, static_cast<int>(want.size()) * 16);
-  auto rgbOf = [](int irc, std::uint32_t hex, std::uint32_t byDefault) {
-    return rgbOfValue(irc == -2 ? hex : irc == -1 ? byDefault : convert::ircRgb(irc));
-  };
-  for (std::size_t row = 0; row < want.size(); ++row) {
-    for (std::size_t column = 0; column < want[row].size(); ++column) {
-      const IrcCase& c = want[row][column];
-      SCOPED_TRACE("cell " + std::to_string(column + 1) + "," + std::to_string(row + 1));
-      // Black on white where the art says nothing.
-      const Rgb fore = rgbOf(c.fore, c.foreHex, 0x000000), back = rgbOf(c.back, c.backHex, 0xFFFFFF);
-      const int x = static_cast<int>(column), y = static_cast<int>(row);
-      for (const int py : {0, 3, 7}) EXPECT_EQ(pixelOf(image, x, y, 4, py), fore) << show(fore);
-      for (const int py : {8, 12, 15}) EXPECT_EQ(pixelOf(image, x, y, 4, py), back) << show(back);
+  // With 300 colours more the picture is in RGB, not a palette.
+  for (const bool manyColours : {false, true}) {
+    SCOPED_TRACE(manyColours ? "RGB" : "palette");
+    if (manyColours) {
+      std::vector<IrcCase> line;
+      for (std::uint32_t k = 0; k < 300; ++k) {
+        char code[32];
+        std::snprintf(code, sizeof code, "\x04%06X,%06X", k * 40503 % 0xFFFFFF, k * 7919);
+        line.push_back({code, -2, -2, k * 40503 % 0xFFFFFF, k * 7919});
+      }
+      want.push_back(line);
+    }
+    std::string text;
+    for (const auto& line : want) {
+      for (const IrcCase& c : line) text += c.code + "\xE2\x96\x80\x0f";
+      text += "\r\n";
+    }
+    const auto file = drive.root() / "colours.irc", picture = drive.root() / "colours.png";
+    std::ofstream(file, std::ios::binary) << text;
+    const Converted run = runConvert({"--to", "png", "-o", picture.string(), file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image image = readPng(picture);
+    ASSERT_EQ(image.width, (manyColours ? 300 : 8) * 8);
+    ASSERT_EQ(image.height, static_cast<int>(want.size()) * 16);
+    auto rgbOf = [](int irc, std::uint32_t hex, std::uint32_t byDefault) {
+      return rgbOfValue(irc == -2 ? hex : irc == -1 ? byDefault : convert::ircRgb(irc));
+    };
+    for (std::size_t row = 0; row < want.size(); ++row) {
+      for (std::size_t column = 0; column < want[row].size(); ++column) {
+        const IrcCase& c = want[row][column];
+        SCOPED_TRACE("cell " + std::to_string(column + 1) + "," + std::to_string(row + 1));
+        // Black on white where the art says nothing.
+        const Rgb fore = rgbOf(c.fore, c.foreHex, 0x000000), back = rgbOf(c.back, c.backHex, 0xFFFFFF);
+        const int x = static_cast<int>(column), y = static_cast<int>(row);
+        for (const int py : {0, 3, 7}) EXPECT_EQ(pixelOf(image, x, y, 4, py), fore) << show(fore);
+        for (const int py : {8, 12, 15}) EXPECT_EQ(pixelOf(image, x, y, 4, py), back) << show(back);
+      }
     }
   }
 }
