@@ -22,7 +22,7 @@ constexpr std::size_t BlockSize = 512;
 enum class Mode { Closed, Reading, Writing };
 
 // The open file's bytes for the item reader, read block by block.
-class ChannelBytes final : public ByteSource {
+class ChannelBytes final : public ByteCursor {
  public:
   int peek() override;
   void skip() override;

@@ -48,6 +48,7 @@ constexpr const char* HelpUsage =
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
     "                        [--dos-aspect] [-o OUT] INPUT\n"
     "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--title TEXT] [--author TEXT] [--group TEXT]\n"
     "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
@@ -102,6 +103,8 @@ constexpr const char* HelpAfterTargets =
     "                  blinking (off), whatever its record says.\n"
     "  --hex           --to irc keeps ANSI art's 256 and 24-bit colours as\n"
     "                  Ctrl+D hex colours where no IRC colour is that one.\n"
+    "  --title TEXT, --author TEXT, --group TEXT\n"
+    "                  the SAUCE record's fields for --to ans.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
@@ -182,6 +185,9 @@ struct Options {
   std::optional<int> columns;
   std::optional<bool> ice;
   bool hex = false;
+  // The SAUCE record --to ans writes; an ANSI art's own where not given.
+  std::optional<std::string> sauceTitle, sauceAuthor, sauceGroup;
+  std::string sauceFont;
   int scale = 1;
   bool scaleGiven = false;
   bool dosAspect = false;
@@ -307,6 +313,26 @@ constexpr TargetRow Targets[] = {
      "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
      "                  file's name) is its Title text. At most 32768 pixels a\n"
      "                  side; written through libpng a row at a time.\n"},
+    {"ans", {".ans", ".asc"},
+     [](const WriterRequest& r) {
+       const Options& o = r.options;
+       AnsRecord record{o.sauceTitle.value_or(""), o.sauceAuthor.value_or(""), o.sauceGroup.value_or(""),
+                        o.pictureColumns};
+       if (!o.sauceFont.empty()) record.font = o.sauceFont;
+       return ansWriter(r.out, std::move(record), r.warn);
+     },
+     true, PcColours::Keep, false, false,
+     "the BBS scene's ANSI art for its viewers (ansilove,\n"
+     "                  PabloDraw): code-page-437 bytes, CR LF, SGR in the PC's\n"
+     "                  16 colours, bold for a bright fore, iCE colours (blink)\n"
+     "                  for a bright back, the cursor moved over runs of blanks,\n"
+     "                  then ^Z and a SAUCE record: --title, --author, --group\n"
+     "                  (else ANSI art's own), the width (ANSI art's, else the\n"
+     "                  widest row, at least 80), the lines, the iCE flag, the\n"
+     "                  font (ANSI art's, else IBM VGA). An art file keeps its\n"
+     "                  own 16 colours; IRC's 16 go by ANSI art's one table;\n"
+     "                  other colours to the nearest, with one warning.\n",
+     false},
 };
 
 // The names of the targets that pass a test, as "a, b or c".
@@ -443,6 +469,10 @@ void setFont(Options& o, std::string_view name, const std::string& value) {
   o.fontFile = value;
 }
 
+void setSauceField(Options& o, std::string_view name, const std::string& value) {
+  (name == "--title" ? o.sauceTitle : name == "--author" ? o.sauceAuthor : o.sauceGroup) = value;
+}
+
 void setOutput(Options& o, std::string_view name, const std::string& value) {
   if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
   o.output = value;
@@ -464,6 +494,9 @@ constexpr ValueOption ValueOptions[] = {
     {"--colours", setArtColours},
     {"--columns", setColumns},
     {"--ice", setIce},
+    {"--title", setSauceField},
+    {"--author", setSauceField},
+    {"--group", setSauceField},
     {"--scale", setScale},
     {"--font", setFont},
     {"-o", setOutput},
@@ -814,6 +847,10 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       // The screen the art was drawn on: its width, and the VGA's 50-line
       // font of 8 x 8 where the record names it.
       shown.pictureColumns = o.columns.value_or(info.width);
+      shown.sauceTitle = o.sauceTitle.value_or(info.title);
+      shown.sauceAuthor = o.sauceAuthor.value_or(info.author);
+      shown.sauceGroup = o.sauceGroup.value_or(info.group);
+      shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
       const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;

@@ -54,7 +54,8 @@ Need needOf(const Cell& c) {
 // A colour a ^C code can give: an IRC number, or the default as 99.
 bool ircWritable(Colour c) { return !c.isHex(); }
 int ircCode(Colour c) { return c.isDefault() ? 99 : c.ircNumber(); }
-int digitsOf(Colour c, bool digitNext) { return ircCode(c) >= 10 || digitNext ? 2 : 1; }
+// The digits of a colour's ^C number: two where a digit follows.
+int codeDigits(Colour c, bool digitNext) { return ircCode(c) >= 10 || digitNext ? 2 : 1; }
 
 // The colour code written before a cell.
 enum class Code : std::uint8_t {
@@ -96,15 +97,15 @@ Choice colourCode(Colour f0, Colour b0, Colour f, Colour b, bool glyphNext, cons
   const bool setFore = !(f == f0), setBack = !(b == b0) || bothAnyway;
   if (!setFore && !setBack) return {0, Code::None, NoComma};
   if (!setBack) {
-    if (ircWritable(f)) return {1 + digitsOf(f, digitNext), Code::Fore, glyphNext && need.comma ? IrcComma : NoComma};
+    if (ircWritable(f)) return {1 + codeDigits(f, digitNext), Code::Fore, glyphNext && need.comma ? IrcComma : NoComma};
     return {7, Code::HexFore, glyphNext && need.comma ? HexComma : NoComma};
   }
-  if (ircWritable(f) && ircWritable(b)) return {2 + digitsOf(f, false) + digitsOf(b, digitNext), Code::Both, NoComma};
+  if (ircWritable(f) && ircWritable(b)) return {2 + codeDigits(f, false) + codeDigits(b, digitNext), Code::Both, NoComma};
   if (f.isHex() && b.isHex()) return {14, Code::HexBoth, NoComma};
   if (f.isHex()) {
-    return {3 + digitsOf(b, false) + 7, Code::IrcBackHexFore, glyphNext && need.comma ? HexComma : NoComma};
+    return {3 + codeDigits(b, false) + 7, Code::IrcBackHexFore, glyphNext && need.comma ? HexComma : NoComma};
   }
-  return {14 + 1 + digitsOf(f, digitNext), Code::HexBackIrcFore, glyphNext && need.comma ? IrcComma : NoComma};
+  return {14 + 1 + codeDigits(f, digitNext), Code::HexBackIrcFore, glyphNext && need.comma ? IrcComma : NoComma};
 }
 
 class RowEncoder {
@@ -349,13 +350,13 @@ class RowEncoder {
         case Code::None: break;
         case Code::Fore:
           out_ += '\x03';
-          appendIrc(node.fore, digitsOf(node.fore, digitNext));
+          appendIrc(node.fore, codeDigits(node.fore, digitNext));
           break;
         case Code::Both:
           out_ += '\x03';
-          appendIrc(node.fore, digitsOf(node.fore, false));
+          appendIrc(node.fore, codeDigits(node.fore, false));
           out_ += ',';
-          appendIrc(node.back, digitsOf(node.back, digitNext));
+          appendIrc(node.back, codeDigits(node.back, digitNext));
           break;
         case Code::HexFore:
           out_ += '\x04';
@@ -369,7 +370,7 @@ class RowEncoder {
           break;
         case Code::IrcBackHexFore:
           out_ += "\x03" "1,";
-          appendIrc(node.back, digitsOf(node.back, false));
+          appendIrc(node.back, codeDigits(node.back, false));
           out_ += '\x04';
           appendHex(node.fore);
           break;
@@ -377,7 +378,7 @@ class RowEncoder {
           out_ += "\x04" "000000,";
           appendHex(node.back);
           out_ += '\x03';
-          appendIrc(node.fore, digitsOf(node.fore, digitNext));
+          appendIrc(node.fore, codeDigits(node.fore, digitNext));
           break;
         case Code::Break: out_ += "\x02\x02"; break;
       }

@@ -64,6 +64,20 @@ struct Crop {
 };
 std::optional<Crop> cropNamed(std::string_view text);
 
+// The scene's ANSI art: code page 437, CR LF, SGR in the PC's 16 colours
+// (bold a bright fore; iCE colours, blink a bright back, where the art has
+// bright backs), runs of blanks skipped by moving the cursor where that is
+// shorter, then ^Z and a SAUCE record. IRC's 16 go by the one table of ANSI
+// art's colours; any other colour to the nearest of the PC's 16, with one
+// warning. Held whole until the last row: its width decides which rows
+// end on their own.
+struct AnsRecord {
+  std::string title, author, group;  // UTF-8, as code page 437 in the record
+  int columns = 0;  // the art's width; 0: its widest row, at least 80
+  std::string font = "IBM VGA";  // TInfoS: ANSI art's own, else IBM VGA
+};
+std::unique_ptr<CellSink> ansWriter(std::string& out, AnsRecord record, const Warn& warn);
+
 // The editor's art file: nearest of its 16 colours, code page 437, at most
 // 70 x 15 cells (after the crop). Throws BadInput on a larger art.
 std::unique_ptr<CellSink> mrcWriter(std::string& out, std::optional<Crop> crop, const Warn& warn);

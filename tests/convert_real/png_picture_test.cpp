@@ -53,7 +53,9 @@ struct Piece {
   std::string name;
   std::string bytes;
   int columns = 80;
-  bool ice = false;
+  // ansilove's screen for it: iCE colours, the 50-line font, or what the
+  // record says (-S).
+  std::vector<std::string> ansiloveOptions;
   bool vga50 = false;
 };
 
@@ -82,31 +84,37 @@ std::string withSauce(std::string bytes, SauceFields f, const std::string& font 
   return bytes + tail;
 }
 
-std::vector<Piece> scenePieces() {
+// The test's own pieces, then the collection of the scene's shapes that
+// ansilove reads as their artists drew them.
+std::vector<Piece> picturePieces() {
   std::vector<Piece> pieces;
   {
     const PcArt art = drawnPiece(80, 30, false, 41);
     SauceFields f;
     f.lines = 30;
-    pieces.push_back({"80 columns", withSauce(ansiFile(art, Layout::Lines), f), 80, false});
+    pieces.push_back({"80 columns", withSauce(ansiFile(art, Layout::Lines), f), 80, {}});
   }
   {
     const PcArt art = drawnPiece(160, 40, true, 42);
     SauceFields f;
     f.width = 160, f.lines = 40, f.ice = true;
-    pieces.push_back({"160 columns, iCE", withSauce(ansiFile(art, Layout::Positioned, 42), f), 160, true});
+    pieces.push_back({"160 columns, iCE", withSauce(ansiFile(art, Layout::Positioned, 42), f), 160, {"-i", "-c", "160"}});
   }
-  pieces.push_back({"every glyph, blink steady", everyGlyphFile(), 80, false});
+  pieces.push_back({"every glyph, blink steady", everyGlyphFile(), 80, {}});
   {
     SauceFields f;
     f.ice = true;
-    pieces.push_back({"every glyph, iCE", withSauce(everyGlyphFile(), f), 80, true});
+    pieces.push_back({"every glyph, iCE", withSauce(everyGlyphFile(), f), 80, {"-i"}});
   }
   {
     const PcArt art = drawnPiece(80, 50, false, 43);
     SauceFields f;
     f.lines = 50;
-    pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80, false, true});
+    pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80,
+                      {"-f", "80x50"}, true});
+  }
+  for (const ScenePiece& p : scenePieces()) {
+    if (p.ansiloveReadsIt) pieces.push_back({p.name, p.bytes, p.width, {"-S"}, p.cellHeight == 8});
   }
   return pieces;
 }
@@ -145,14 +153,13 @@ TEST(PngPicture, AnsiArtIsPixelForPixelAnsiloves) {
     GTEST_SKIP() << "ansilove is not installed (tools/test-all installs it)";
   }
   testing_support::TempDrive drive;
-  for (const Piece& p : scenePieces()) {
+  for (const Piece& p : picturePieces()) {
     SCOPED_TRACE(p.name);
     const auto file = drive.root() / "art.ans", ours = drive.root() / "ours.png", theirs = drive.root() / "theirs.png";
     std::filesystem::remove(theirs);
     std::ofstream(file, std::ios::binary) << p.bytes;
-    std::vector<std::string> argv = {ansilove->string(), "-q", "-b", "8", "-c", std::to_string(p.columns)};
-    if (p.ice) argv.push_back("-i");
-    if (p.vga50) argv.insert(argv.end(), {"-f", "80x50"});
+    std::vector<std::string> argv = {ansilove->string(), "-q", "-b", "8"};
+    argv.insert(argv.end(), p.ansiloveOptions.begin(), p.ansiloveOptions.end());
     argv.insert(argv.end(), {"-o", theirs.string(), file.string()});
     Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
     const auto status = child.waitFor(std::chrono::seconds(60));
