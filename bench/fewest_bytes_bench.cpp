@@ -46,7 +46,7 @@
 namespace {
 
 using namespace ircpaint;
-using terminal::Cell;
+using terminal::ScreenCell;
 using terminal::CursorShape;
 using terminal::ScreenCells;
 using terminal::ScreenColumns;
@@ -175,7 +175,7 @@ class Shown {
 bool isBlank(std::uint8_t code) { return pc::cp437ShownCharacter(code) == U' '; }
 
 // The rule of the search: same glyph and colours; a blank by its background.
-bool showsRight(const Shown::Seen& seen, const Cell& want) {
+bool showsRight(const Shown::Seen& seen, const ScreenCell& want) {
   const char32_t glyph = pc::cp437ShownCharacter(want.ch);
   const bool blankSeen = seen.glyph == U' ' || seen.glyph == U'\u00A0';
   if (isBlank(want.ch)) return blankSeen && seen.back == (want.back & 7);
@@ -198,7 +198,7 @@ constexpr int Infinite = std::numeric_limits<int>::max() / 4;
 
 pc::SgrColours coloursOf(int pen) { return pc::SgrColours{pen / 16, (pen / 2) % 8, (pen & 1) != 0}; }
 
-int penOf(const Cell& c) { return (c.fore & 15) * 16 + (c.back & 7) * 2 + (c.blink ? 1 : 0); }
+int penOf(const ScreenCell& c) { return (c.fore & 15) * 16 + (c.back & 7) * 2 + (c.blink ? 1 : 0); }
 
 void appendPenChange(int from, int to, std::string& out) {
   const pc::SgrColours f = from == UnknownPen ? pc::SgrColours{} : coloursOf(from);
@@ -221,7 +221,7 @@ const std::vector<std::vector<int>>& penChangeLength() {
 }
 
 // The pens that show a cell right.
-std::vector<int> pensFor(const Cell& c) {
+std::vector<int> pensFor(const ScreenCell& c) {
   if (!isBlank(c.ch)) return {penOf(c)};
   std::vector<int> pens;
   for (int pen = 0; pen < Pens; ++pen)
@@ -397,7 +397,7 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
       for (const auto& [startPen, startCost] : from) layer.push_back({startPen, startCost + move, startPen, {}});
       for (int k = 0; k <= landing; ++k) {
         if (k == landing && !writesTarget) break;
-        const Cell& cell = want[t.row][landColumn + k];
+        const ScreenCell& cell = want[t.row][landColumn + k];
         const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
         std::vector<State> next;
         for (int pen : pensFor(cell)) {

@@ -39,7 +39,7 @@
 namespace {
 
 using namespace ircpaint;
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::ScreenCells;
 
@@ -146,7 +146,7 @@ class CursesRenderer {
     for (int r = 0; r < terminal::ScreenRows; ++r) {
       cchar_t row[terminal::ScreenColumns];
       for (int c = 0; c < terminal::ScreenColumns; ++c) {
-        const Cell& cell = f.cells[r][c];
+        const ScreenCell& cell = f.cells[r][c];
         const wchar_t text[2] = {glyphOf(cell.ch), L'\0'};
         setcchar(&row[c], text, cell.blink ? A_BLINK : A_NORMAL, pairOf(cell.fore, cell.back), nullptr);
       }
@@ -212,7 +212,7 @@ class ShownScreen {
       for (int c = 0; c < terminal::ScreenColumns; ++c) {
         VTermScreenCell shown{};
         vterm_screen_get_cell(screen_, VTermPos{r, c}, &shown);
-        const Cell& want = cells[r][c];
+        const ScreenCell& want = cells[r][c];
         const wchar_t glyph = glyphOf(want.ch);
         const auto ch = static_cast<wchar_t>(shown.chars[0] == 0 ? U' ' : shown.chars[0]);
         auto pc = [&](const VTermColor& colour, int fallback) {

@@ -7,10 +7,18 @@
 
 namespace ircpaint {
 
+// The end flag: 0 at start, 1 once a pass's key text is "q"; the main loop
+// runs while it differs from 1. A float, as the program this one rebuilds
+// kept it (a real number, its default type); nothing depends on the type
+// but the comparison with 1, which is exact for a float.
 extern float quitRequested;
 
 void RunEditor();
 void NewArt();
+// Sets up the art the command line names as a new art's brush and colour
+// map with the art loaded as @ loads it; false when the load left no art
+// (its message was shown).
+bool OpenArtAtStart(const Text& path);
 void PaintAtBrush();
 void HandleKey(Text keyText);
 std::int16_t StepWrap(std::int16_t value, std::int16_t max, std::int16_t min, std::int16_t step);

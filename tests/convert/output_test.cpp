@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <random>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -231,7 +234,10 @@ TEST_F(Output, EveryFailingStepLeavesTheOldFile) {
       {"write, new", Op::Write, 1, ENOSPC, Target::New},
       {"write, over a file", Op::Write, 1, EIO, Target::Existing},
       {"write, private copy of a linked file", Op::Write, 1, ENOSPC, Target::Linked},
-      {"write, linked file in place", Op::Write, 2, EIO, Target::Linked},
+      {"write, journal's tail of a linked file", Op::Write, 2, EIO, Target::Linked},
+      {"write, linked file in place", Op::Write, 3, EIO, Target::Linked},
+      {"rename to the journal, linked file", Op::Rename, 1, EIO, Target::Linked},
+      {"folder sync of the journal, linked file", Op::FolderSync, 1, EIO, Target::Linked},
       {"sync, new", Op::Sync, 1, EIO, Target::New},
       {"sync, over a file", Op::Sync, 1, EIO, Target::Existing},
       {"sync, linked file", Op::Sync, 2, EIO, Target::Linked},
@@ -590,6 +596,144 @@ TEST_F(Output, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     } else {
       EXPECT_EQ(names, std::vector<std::string>{"t.irc"});
     }
+  }
+}
+
+// The converter spawned with -o; its process id.
+pid_t spawnConvert(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(IRCPAINT_CONVERT_BINARY)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, IRCPAINT_CONVERT_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// IRC art wide and tall enough that its HTML takes a while to write.
+std::string bigIrcArt(int seed) {
+  std::string art;
+  for (int row = 0; row < 400; ++row) {
+    for (int cell = 0; cell < 120; ++cell) art += "\x03" + std::to_string((cell + seed) % 16) + "," + std::to_string(row % 16) + "#";
+    art += "\r\n";
+  }
+  return art;
+}
+
+// SIGKILL at random moments of -o over a hard-linked target, then the next
+// write into the folder: both names show the old file or the new one,
+// whole, every time, and no journal is left.
+TEST_F(Output, AKillOfAWriteOverAHardLinkedFileLeavesAWholeFileAfterTheNextWrite) {
+  run.drive.write("big.irc", bigIrcArt(0));
+  const Converted whole = runConvert({file("big.irc"), "--to", "html"});
+  ASSERT_EQ(whole.status, 0);
+  const std::string old(whole.out.size() + 5000, 'o');
+  std::mt19937 rng(3434);
+  int kills = 0;
+  int torn = 0;
+  for (int round = 0; round < 40; ++round) {
+    run.drive.write("out.html", old);
+    fs::remove(file("other.html"));
+    fs::create_hard_link(file("out.html"), file("other.html"));
+    const pid_t pid = spawnConvert({file("big.irc"), "--to", "html", "-o", file("out.html")});
+    ASSERT_GT(pid, 0);
+    // A write takes some 30 ms; the rewrite in place its last few.
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 35000)(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++kills;
+    // The next write into the folder.
+    ASSERT_EQ(runConvert({file("big.irc"), "--to", "irc", "-o", file("next.irc")}).status, 0);
+    const std::string now = read(file("out.html"));
+    if (now != old && now != whole.out) ++torn;
+    EXPECT_EQ(read(file("other.html")), now);
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+      EXPECT_EQ(e.path().filename().string().rfind(".~ircpaint-journal-", 0), std::string::npos) << e.path();
+    }
+  }
+  EXPECT_EQ(torn, 0) << kills << " of 40 writes killed";
+  EXPECT_GT(kills, 0);
+}
+
+// Two converters writing one hard-linked target at once, again and again:
+// they take turns by the file's lock, so a reader that takes the shared lock
+// sees one whole version each time, and so does everyone at the end.
+TEST_F(Output, TwoWritersOfAHardLinkedFileTakeTurns) {
+  run.drive.write("one.irc", bigIrcArt(1));
+  run.drive.write("two.irc", bigIrcArt(2).substr(0, 20000));
+  const std::string versions[2] = {runConvert({file("one.irc"), "--to", "html"}).out,
+                                   runConvert({file("two.irc"), "--to", "html"}).out};
+  run.drive.write("out.html", versions[0]);
+  fs::create_hard_link(file("out.html"), file("other.html"));
+  int torn = 0;
+  int reads = 0;
+  for (int round = 0; round < 25; ++round) {
+    const pid_t a = spawnConvert({file("one.irc"), "--to", "html", "-o", file("out.html")});
+    const pid_t b = spawnConvert({file("two.irc"), "--to", "html", "-o", file("out.html")});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    for (int i = 0; i < 4; ++i, ++reads) {
+      const int fd = ::open(file("other.html").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+      std::string seen;
+      char block[65536];
+      for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) seen.append(block, static_cast<std::size_t>(n));
+      ::close(fd);
+      if (seen != versions[0] && seen != versions[1]) ++torn;
+    }
+    for (const pid_t p : {a, b}) {
+      int status = 0;
+      ::waitpid(p, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string end = read(file("out.html"));
+    if (end != versions[0] && end != versions[1]) ++torn;
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads and 25 ends";
+  EXPECT_EQ(read(file("other.html")), read(file("out.html")));
+}
+
+}  // namespace
+}  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// A file named with -o takes the rows as they come, into its private file:
+// while the converter still writes, the target is the old file and the
+// private file already holds the first part; at the end the whole result,
+// the same as standard output's, and for svg its size written at its start.
+TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
+  std::string art;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
+    art += "\n";
+  }
+  run.drive.write("big.irc", art);
+  for (const std::string target : {"irc", "ansi", "html", "svg"}) {
+    SCOPED_TRACE(target);
+    run.drive.write("big.out", "old");
+    std::size_t privateBytes = 0;
+    std::string targetMeanwhile;
+    hostfs::hostFaults().reset();
+    hostfs::hostFaults().actAt(hostfs::Op::Write, 2, [&] {
+      targetMeanwhile = read(file("big.out"));
+      for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+        if (hostfs::isPrivateName(e.path().filename().string())) privateBytes = static_cast<std::size_t>(e.file_size());
+      }
+    });
+    const Converted r = runConvert({"--to", target, file("big.irc"), "-o", file("big.out")});
+    hostfs::hostFaults().reset();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(targetMeanwhile, "old");
+    EXPECT_GE(privateBytes, 1u << 16) << "the first part is in the private file before the second";
+    EXPECT_EQ(read(file("big.out")), runConvert({"--to", target, file("big.irc")}).out);
+    EXPECT_EQ(strayFiles(), "");
   }
 }
 
