@@ -265,6 +265,7 @@ BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
 // written: the pictures run the four sizes only.
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, png, "png")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
 }  // namespace
