@@ -1,5 +1,5 @@
-// The small vocabulary every layer shares: the program's byte texts, the
-// endings of a write, and the text of a number as the program writes it.
+// The small vocabulary every layer shares: the program's byte texts and the
+// endings of a write.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,5 @@ enum class WriteEnding { Stay, NewLine, NextZone };
 
 // The width of a print zone, on the screen and in a file.
 constexpr int ZoneWidth = 14;
-
-// The number text: sign position, digits, one trailing blank (" 15 ", "-7 ").
-Text numberText(std::int16_t value);
 
 }  // namespace ircpaint

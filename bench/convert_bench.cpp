@@ -205,6 +205,39 @@ BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
 BENCHMARK(BM_AnsiloveToPng)->Apply(ansiSizes);
 
+// Memory for each cell of a large piece, 2000 x 2000 (4 M cells): the
+// reader's grid, the input, and the output as standard output takes it.
+void BM_AnsiArtMemory(benchmark::State& state, const char* target) {
+  BM_AnsiArt(state, target);
+  const double cells = static_cast<double>(state.range(0) * state.range(1));
+  state.counters["bytes/cell"] = state.counters["peak_MiB"] * 1024.0 * 1024.0 / cells;
+}
+
+void ansiLarge(benchmark::internal::Benchmark* b) {
+  b->Args({2000, 2000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_AnsiArtMemory, irc, "irc")->Apply(ansiLarge);
+BENCHMARK_CAPTURE(BM_AnsiArtMemory, ansi, "ansi")->Apply(ansiLarge);
+BENCHMARK_CAPTURE(BM_AnsiArtMemory, html, "html")->Apply(ansiLarge);
+BENCHMARK_CAPTURE(BM_AnsiArtMemory, svg, "svg")->Apply(ansiLarge);
+
+// A 157-byte piece whose record says 65535 columns, drawn at its far right
+// and 2000 rows down, cropped into an art file: the crop costs the cells
+// it keeps.
+void BM_AnsiArtWideCrop(benchmark::State& state) {
+  const fs::path input = folder() / "wide-65535.ans";
+  if (!fs::exists(input)) {
+    using namespace ircpaint::convert_test;
+    const std::string art = "\x1B[1;65535HX\x1B[2000;1HY\x1B[1;1HZ";
+    SauceFields f;
+    f.width = 65535;
+    std::ofstream(input, std::ios::binary) << art + sauceTail(f, art.size());
+  }
+  report(state, {IRCPAINT_CONVERT_BINARY, "--from", "ans", "--to", "mrc", "--crop", "70x15+0+0", "-"}, input);
+}
+BENCHMARK(BM_AnsiArtWideCrop)->Args({65535, 2000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One line of about 200 MB: memory is the output's and a part of the row's,
 // never a copy of the input in cells.
 void longLine(benchmark::internal::Benchmark* b) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -81,13 +82,7 @@ bool fileCommand(PtySession& s, std::string_view key, std::string_view purpose,
 // Greeting, sizes, then the all-different art loaded; the editor is in its
 // main loop with the cursor at (1, 1).
 bool startEditor(PtySession& s) {
-  if (!s.waitForText(12, 26, "Please be sure NumLock is on!")) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, "Input the width")) return false;
-  s.type("70\r");
-  if (!s.waitForText(1, 1, "Input the height")) return false;
-  s.type("15\r");
-  if (!s.waitFor("the editor", editorShown)) return false;
+  if (!walkToEditor(s, "70", "15")) return false;
   s.drive().write("ALLDIFF.mrc", allDifferentArt());
   if (!fileCommand(s, "@", "Loading", "ALLDIFF")) return false;
   // Cell (2, 1) holds "!".

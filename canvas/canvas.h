@@ -10,7 +10,10 @@ constexpr std::int16_t MaxArtWidth = 70;
 constexpr std::int16_t MaxArtHeight = 15;
 
 // Three parallel grids of MaxArtWidth x MaxArtHeight cells, addressed by
-// column x 1..70 and row y 1..15.
+// column x 1..70 and row y 1..15. Every art, brush, size and colour value is
+// a signed 16-bit integer, the one integer type the program this one
+// rebuilds had: what a file may hold (-32768..32767, else "Overflow") and
+// how a step wraps follow from it, so the grids and globals keep it.
 struct Canvas {
   std::int16_t foreGrid[MaxArtWidth][MaxArtHeight];
   std::int16_t backGrid[MaxArtWidth][MaxArtHeight];

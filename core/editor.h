@@ -7,6 +7,10 @@
 
 namespace ircpaint {
 
+// The end flag: 0 at start, 1 once a pass's key text is "q"; the main loop
+// runs while it differs from 1. A float, as the program this one rebuilds
+// kept it (a real number, its default type); nothing depends on the type
+// but the comparison with 1, which is exact for a float.
 extern float quitRequested;
 
 void RunEditor();

@@ -18,22 +18,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool inside(const fs::path& root, const fs::path& p) {
-  auto r = root.begin();
-  auto q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *r != *q) return false;
-  }
-  return true;
-}
-
-// A link may only lead to somewhere inside the drive.
-bool linkStaysInside(const fs::path& root, const fs::path& entry) {
-  std::error_code ec;
-  const fs::path target = fs::canonical(entry, ec);
-  return !ec && inside(root, target);
-}
-
 // The names of a DOS path, its drive letter taken off; the current folder
 // of C: is always its root, so a relative path starts there too.
 std::vector<std::string_view> splitPath(std::string_view dos) {
@@ -51,7 +35,7 @@ std::vector<std::string_view> splitPath(std::string_view dos) {
 
 // The host folder one more folder name leads to from `from`, or the errno
 // that stops the walk (ENOENT for a folder that is not there).
-int enterFolder(const fs::path& root, const fs::path& from, std::string_view part, fs::path& next) {
+int enterFolder(const fs::path& from, std::string_view part, fs::path& next) {
   if (part.empty() || hasWildcard(part)) return ENOENT;
   std::string name;
   if (const int refused = checkedHostName(part, name)) return refused;
@@ -61,7 +45,7 @@ int enterFolder(const fs::path& root, const fs::path& from, std::string_view par
   struct stat st;
   if (::lstat(next.c_str(), &st) != 0) return errno;
   if (S_ISLNK(st.st_mode)) {
-    if (!linkStaysInside(root, next)) return EACCES;
+    // A link the user placed in the drive is the user's, wherever it leads.
     std::error_code ec;
     next = fs::canonical(next, ec);
     if (ec || ::stat(next.c_str(), &st) != 0) return EACCES;
@@ -106,11 +90,21 @@ int resolveExisting(const HostPath& hp, fs::path& full) {
   full = hp.folder / *found;
   struct stat st;
   if (::lstat(full.c_str(), &st) != 0) return errno;
-  if (S_ISLNK(st.st_mode)) {
-    const auto root = driveRoot();
-    if (!root || !linkStaysInside(*root, full)) return EACCES;
-  }
   return 0;
+}
+
+int endOfLinks(const fs::path& entry, fs::path& end) {
+  end = entry;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(end.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(end, ec);
+    if (ec) return ec.value();
+    end = to.is_absolute() ? to : end.parent_path() / to;
+  }
+  return ELOOP;
 }
 
 HostPath mapDosPath(std::string_view dos) {
@@ -133,7 +127,7 @@ HostPath mapDosPath(std::string_view dos) {
       continue;
     }
     fs::path next;
-    if (const int e = enterFolder(*root, trail.back(), parts[i], next)) return refused(e);
+    if (const int e = enterFolder(trail.back(), parts[i], next)) return refused(e);
     trail.push_back(next);
   }
   HostPath r;

@@ -5,9 +5,10 @@
 // without regard to letter case, as on DOS, for the code-page-437 letters
 // too (an exact match wins); a new file
 // keeps the case it was given. Codes 128..255 in a name become their Unicode
-// characters in UTF-8. A mapped path never leaves the drive folder: ".." stops
-// at the drive's root, "/" and "\" both separate folders, and an entry that
-// is a symbolic link pointing out of the drive is refused.
+// characters in UTF-8. A typed path never leaves the drive folder: ".." stops
+// at the drive's root and "/" and "\" both separate folders. A symbolic link
+// that the user placed in the drive is the user's and is followed wherever
+// it leads, for files and folders alike (a save writes its target).
 //
 // Every function reports a failure as an errno value (0 for success); the
 // program decides what each one means to the user. ENOENT stands for a
@@ -51,7 +52,8 @@ int hostOpenExisting(std::string_view dosPath, Access access, int& fd);
 // any case) exists.
 int hostCreate(std::string_view dosPath, int& fd);
 // Starts a replace of the file a DOS path names (hostfs::hostBeginReplaceAt);
-// a link inside the drive is written through. Fails as hostCreate does.
+// a link is written through: its target (made when the link dangles) is
+// replaced beside itself and the link stays. Fails as hostCreate does.
 // hostfs::hostCommitReplace and hostfs::hostAbandonReplace finish it.
 int hostBeginReplace(std::string_view dosPath, hostfs::PendingReplace& pending);
 

@@ -25,7 +25,12 @@ int hostOpenExisting(std::string_view dosPath, Access access, int& fd) {
   fs::path full;
   if (const int e = resolveExisting(hp, full)) return e;
   struct stat st;
-  if (::stat(full.c_str(), &st) != 0) return errno == ENOENT ? EACCES : errno;
+  if (::stat(full.c_str(), &st) != 0) {
+    // A dangling link names a file not made yet.
+    struct stat link;
+    if (errno == ENOENT && ::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return ENOENT;
+    return errno == ENOENT ? EACCES : errno;
+  }
   if (S_ISDIR(st.st_mode)) return EISDIR;
   // Devices, pipes and sockets are not files of this drive.
   if (!S_ISREG(st.st_mode)) return EACCES;
@@ -71,11 +76,14 @@ int hostBeginReplace(std::string_view dosPath, PendingReplace& pending) {
   fs::path target = hp.folder / hp.name;
   if (findEntry(hp.folder, hp.name)) {
     if (const int e = resolveExisting(hp, target)) return e;
-    // A link inside the drive is written through: its target is replaced.
+    // A link the user placed is written through, wherever it leads: its
+    // target is replaced (made, for a dangling link) and the link stays.
+    fs::path end;
+    if (const int e = endOfLinks(target, end)) return e;
     std::error_code ec;
-    const fs::path real = fs::canonical(target, ec);
-    if (ec) return EACCES;
-    target = real;
+    const fs::path folder = fs::canonical(end.parent_path(), ec);
+    if (ec) return ENOENT;
+    target = folder / end.filename();
   }
   // A read-only folder takes no new file, as on DOS, whoever runs the
   // program.

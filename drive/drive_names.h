@@ -26,7 +26,11 @@ std::optional<std::filesystem::path> driveRoot();
 // The host name of the entry of folder that matches name: the exact name
 // when it exists, else the first that matches without regard to case.
 std::optional<std::string> findEntry(const std::filesystem::path& folder, const std::string& name);
-// The existing entry a mapped path names, checked for containment.
+// The existing entry a mapped path names (a link as it is).
 int resolveExisting(const HostPath& hp, std::filesystem::path& full);
+// Where a chain of links that starts at entry ends, followed by hand so that
+// a link to a file not yet made (a dangling link) names it; entry itself
+// when it is no link.
+int endOfLinks(const std::filesystem::path& entry, std::filesystem::path& end);
 
 }  // namespace ircpaint::drive

@@ -41,14 +41,6 @@ constexpr std::array<SiteArea, 11> siteAreas{{
 
 }  // namespace
 
-std::string errorMessage(int code) {
-#define IRCPAINT_ERROR_CASE(name, number, message) \
-  if (code == (number)) return (message);
-  IRCPAINT_ERROR_TABLE(IRCPAINT_ERROR_CASE)
-#undef IRCPAINT_ERROR_CASE
-  return "Unprintable error";
-}
-
 std::string reportLine(ErrorCode code, const SourceSite& site) {
   unsigned area = 0;
   const std::string_view file = site.file;

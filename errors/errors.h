@@ -52,8 +52,6 @@ constexpr std::string_view errorText(ErrorCode code) {
   return "Unprintable error";
 }
 
-// The message of a code number; "Unprintable error" for a code without one.
-std::string errorMessage(int code);
 
 // Where in the program's code an error was found. Taken with the compiler's
 // builtins as a default argument, so it names the caller's line.

@@ -21,6 +21,13 @@ void LoadArt(const Text& path) {
     return;
   }
   openForInput(path);
+  // Far past any art (a sparse file, a disk image): refused at once rather
+  // than read to its end.
+  if (fileLength() > ArtFileReadLimit) {
+    closeFile();
+    ShowMessage("Not a valid art file!");
+    return;
+  }
   const std::int16_t width = readItem();
   const std::int16_t height = readItem();
   // A size the canvas cannot hold never reaches it.

@@ -64,6 +64,11 @@ std::string artFileText(const Canvas& cells, std::int16_t width, std::int16_t he
 constexpr std::size_t MaxArtFileBytes =
     23 + static_cast<std::size_t>(MaxArtWidth) * MaxArtHeight * 37;
 
+// No art file is longer than this, whatever it holds between its items: a
+// file past it is refused before its first byte is read (the editor) or read
+// no further (the converter).
+constexpr std::size_t ArtFileReadLimit = std::size_t{1} << 24;
+
 // The same bytes into a fixed buffer of MaxArtFileBytes, without the heap;
 // their count, or 0 for a size outside 1..70 x 1..15.
 std::size_t artFileBytes(const Canvas& cells, std::int16_t width, std::int16_t height, char* out);

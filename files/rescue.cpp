@@ -83,8 +83,9 @@ std::string_view failureWords(int err) {
   switch (err) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return " is full";
+    case EFBIG:
+      return ": the file size limit (ulimit -f) is reached";
     case EROFS:
       return " is on a read-only disk";
     case EEXIST:
@@ -132,11 +133,23 @@ bool copyPath(const std::filesystem::path& from, char (&to)[PATH_MAX]) {
   return true;
 }
 
+// The host folder of the art folder, links followed: the folder the rescue
+// really lands in, for the notice.
+std::optional<std::filesystem::path> realFolderOf(const std::string& dosFolder) {
+  auto host = drive::hostPathOf(dosFolder);
+  std::error_code ec;
+  if (host) {
+    const auto real = std::filesystem::canonical(*host, ec);
+    if (!ec) host = real;
+  }
+  return host;
+}
+
 // The host folders where a fault would keep the art, as they are now.
 void planFaultRescue() {
   const auto& p = process::current();
   const std::string folder = artDirectory.substr(0, artDirectory.size() - 1);
-  const auto host = drive::hostPathOf(folder);
+  const auto host = realFolderOf(folder);
   copyPath(host ? *host : p.driveRoot / "mirc", plan.artFolder);
   copyPath(p.rescueFallback, plan.fallback);
 }
@@ -239,7 +252,7 @@ std::optional<std::string> rescueArt() {
     keepOutside(artDirectory + " could not be made (" + std::strerror(e) + ")", bytes);
     return std::nullopt;
   }
-  const auto host = drive::hostPathOf(folder);
+  const auto host = realFolderOf(folder);
   int kept = -1;
   const int e = host ? hostfs::hostKeepNew(host->c_str(), rescueNames.list, RescueNames, bytes.data(), bytes.size(), kept)
                      : ENOENT;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "base/digits.h"
@@ -533,22 +535,36 @@ int hostBeginReplaceAt(const fs::path& target, PendingReplace& pending, WriteRul
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail(S_ISLNK(st.st_mode) ? ELOOP : EINVAL);
     if (rule == WriteRule::AsShell || st.st_nlink > 1) {
-      // Opened as the shell opens it for writing, without cutting it.
-      const int flags = (st.st_nlink > 1 ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+      // Opened as the shell opens it for writing, without cutting it; for
+      // reading too where it may be, so a failed rewrite can be undone.
+      const int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
       int fd;
       do {
-        fd = ::openat(p.folderFd, name.c_str(), flags, 0);
+        fd = ::openat(p.folderFd, name.c_str(), O_RDWR | flags, 0);
       } while (fd < 0 && errno == EINTR);
-      if (fd < 0) return fail(errno);
-      if (st.st_nlink > 1) {
-        p.linkedFd = fd;
-      } else {
-        ::close(fd);
+      if (fd < 0 && errno == EACCES && st.st_nlink == 1) {
+        do {
+          fd = ::openat(p.folderFd, name.c_str(), O_WRONLY | flags, 0);
+        } while (fd < 0 && errno == EINTR);
       }
+      if (fd < 0) return fail(errno);
+      p.linkedFd = fd;
     }
   }
   NameBuffer temp;
-  if (const int e = createPrivate(p.folderFd, "save", temp, p.fd)) return fail(e);
+  const int created = createPrivate(p.folderFd, "save", temp, p.fd);
+  if (created == EACCES && rule == WriteRule::AsShell && p.linkedFd >= 0) {
+    // A file the user may write in a folder that takes no new file: written
+    // in place as the shell writes it, from a copy held in memory, under its
+    // lock; no journal can stand beside it.
+    p.fd = static_cast<int>(::syscall(SYS_memfd_create, "ircpaint-save", MFD_CLOEXEC));
+    if (p.fd < 0) return fail(errno);
+    p.inPlace = true;
+    pending = std::move(p);
+    return 0;
+  }
+  if (existing && st.st_nlink == 1) closeQuietly(p.linkedFd);
+  if (created) return fail(created);
   p.temp.assign(temp.text, temp.length);
   // The private copy of a hard-linked target is only a holding place: it
   // stays 0600 and the process's own.
@@ -571,7 +587,12 @@ int commitLinked(PendingReplace& pending) {
   std::string fresh;
   std::string old;
   if (const int e = readAllAt(pending.fd, fresh)) return e;
-  if (const int e = readAllAt(pending.linkedFd, old)) return e;
+  const int unread = readAllAt(pending.linkedFd, old);
+  if (pending.inPlace) {
+    if (unread) return rewriteInPlace(pending.linkedFd, fresh);
+    return rewriteLinked(pending.linkedFd, fresh, old);
+  }
+  if (unread) return unread;
   struct stat st;
   if (::fstat(pending.linkedFd, &st) != 0) return errno;
   JournalTail tail;
@@ -599,7 +620,12 @@ int hostCommitReplace(PendingReplace& pending) {
   if (pending.linkedFd >= 0) {
     // The journal goes with the private file; the lock with the target's
     // descriptor.
-    const int e = commitLinked(pending);
+    int e = ENOMEM;
+    try {
+      e = commitLinked(pending);
+    } catch (const std::bad_alloc&) {
+      // No room for the copies: the target is as it was.
+    }
     hostAbandonReplace(pending);
     return e;
   }
@@ -628,9 +654,10 @@ int hostCommitReplace(PendingReplace& pending) {
   return e;
 }
 
-int hostWriteWhole(const fs::path& target, std::string_view bytes, WriteRule rule) {
+int hostWriteWhole(const fs::path& target, std::string_view bytes, WriteRule rule, bool* inPlace) {
   PendingReplace pending;
   if (const int e = hostBeginReplaceAt(target, pending, rule)) return e;
+  if (inPlace) *inPlace = pending.inPlace;
   if (const int e = writeWhole(pending.fd, bytes.data(), bytes.size())) {
     hostAbandonReplace(pending);
     return e;

@@ -112,13 +112,20 @@ struct PendingReplace {
   std::string temp;   // the private file's name in that folder
   std::string name;   // the target's name in that folder
   int linkedFd = -1;  // a hard-linked target, rewritten in place
+  // The folder takes no new file: the bytes are held in memory (fd) and the
+  // target, which the user may write, is rewritten in place at the commit,
+  // as the shell would write it, so a kill during that rewrite may leave it
+  // half written. Only under WriteRule::AsShell.
+  bool inPlace = false;
 };
 
 // Who may have the target replaced.
 enum class WriteRule {
   // The caller has checked the target (the drive's DOS rule).
   Checked,
-  // A target the user may not write is refused, as the shell refuses it.
+  // A target the user may not write is refused, as the shell refuses it;
+  // one the user may write in a folder that takes no new file is written in
+  // place, as the shell writes it (PendingReplace::inPlace).
   AsShell,
 };
 
@@ -132,8 +139,10 @@ int hostBeginReplaceAt(const std::filesystem::path& target, PendingReplace& pend
 int hostCommitReplace(PendingReplace& pending);
 // Closes and removes the private file; the target is as it was.
 void hostAbandonReplace(PendingReplace& pending);
-// The whole replace of a regular file (or a new one) with bytes.
-int hostWriteWhole(const std::filesystem::path& target, std::string_view bytes, WriteRule rule);
+// The whole replace of a regular file (or a new one) with bytes; inPlace,
+// where given, tells whether it had to be written in place.
+int hostWriteWhole(const std::filesystem::path& target, std::string_view bytes, WriteRule rule,
+                   bool* inPlace = nullptr);
 
 // The writer for a file that must never replace another: bytes written as
 // above into folder (a path of the host, NUL-terminated) and given the first

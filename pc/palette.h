@@ -35,7 +35,4 @@ constexpr int sgrBackground(int colour) {
                     : 100 + AnsiOrder[static_cast<std::size_t>(colour & 7)];
 }
 
-// "#RRGGBB" of a PC colour 0..15.
-const char* vgaHex(int colour);
-
 }  // namespace ircpaint::pc

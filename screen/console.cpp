@@ -52,7 +52,11 @@ constexpr std::array<bool, 256> actedOn = [] {
   return a;
 }();
 
-// The extended keys that pollKey reports, by scan code.
+// The extended keys that pollKey reports, by scan code: the ones the PC
+// gave the program as a two-character key text (a 0, then the scan code),
+// ranges with holes as the PC had them. Any other extended key, and
+// Ctrl+Break, is used up and gives nothing, so a key text is never one the
+// program could not have seen.
 constexpr std::array<bool, 256> reportedScan = [] {
   std::array<bool, 256> a{};
   auto range = [&a](int from, int to) {
@@ -342,14 +346,8 @@ void writeText(const Text& text, WriteEnding ending) {
 }
 
 void writeNumber(std::int16_t value, WriteEnding ending) {
-  // Sign position, digits, trailing blank, built without a heap text.
-  char bytes[8];
-  const Digits digits = digitsOf(value);
-  std::size_t n = 0;
-  if (value >= 0) bytes[n++] = ' ';
-  for (std::size_t i = 0; i < digits.length; ++i) bytes[n++] = digits.text[i];
-  bytes[n++] = ' ';
-  writeFitted(bytes, n);
+  const Digits text = numberTextOf(value);
+  writeFitted(text.text, text.length);
   applyEnding(ending);
 }
 

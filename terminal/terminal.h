@@ -73,7 +73,9 @@ class Terminal {
   // A short fixed pause (the error stop's, before it waits for a key).
   virtual void pause(std::chrono::milliseconds length) = 0;
   // The program is ending: show the last frame, put the terminal's cursor
-  // at the console cursor and give the terminal back as it was found.
+  // at the start of the line below the rows in use, so that what the shell
+  // writes next stands under the picture, and give the terminal back as it
+  // was found.
   virtual void finish(const Frame& frame) = 0;
 };
 

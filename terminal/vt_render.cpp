@@ -48,6 +48,29 @@ bool isBlank(const Cell& cell) { return (cell.ch == 32 || cell.ch == 0 || cell.c
 
 pc::SgrColours coloursOf(const Cell& cell) { return pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}; }
 
+// The rows a new line scrolls; row 25 is the function-key line.
+constexpr int ScrolledRows = ScreenRows - 1;
+
+// A cell that shows something: a glyph, or a background other than black.
+bool inUse(const Cell& cell) { return !isBlank(cell) || (cell.back & 15) != 0; }
+
+// The columns of a row up to its last cell in use; 0 when it has none.
+int usedColumns(const std::array<Cell, ScreenColumns>& row) {
+  for (int c = ScreenColumns; c > 0; --c) {
+    if (inUse(row[static_cast<std::size_t>(c - 1)])) return c;
+  }
+  return 0;
+}
+
+// The last row of rows first..last (from 1) that has a cell in use; 0 when
+// none has.
+int lastRowInUse(const ScreenCells& cells, int first, int last) {
+  for (int r = last; r >= first; --r) {
+    if (usedColumns(cells[static_cast<std::size_t>(r - 1)]) > 0) return r;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // As the terminal descriptions of these TERMs declare them. The old xterm
@@ -106,8 +129,8 @@ class VtRenderer::Drawing {
   void render(const Frame& frame, std::string& out);
   void repaint(std::string& out);
   void beforeWait(std::string& out);
-  void restore(int row, int column, std::string& out);
-  void restoreBytes(int row, int column, std::string& out) const;
+  void restore(std::string& out);
+  void restoreBytes(std::string& out) const;
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -148,6 +171,13 @@ class VtRenderer::Drawing {
   void forgetPicture();
   bool tooSmall() const;
   void renderNotice(const Frame& frame, std::string& out);
+  // The last hidden row of the scroll region in use (a terminal of 23 rows
+  // hides row 24), 0 when none is.
+  int hiddenRowsEnd() const;
+  // The last row of the terminal that shows something, 0 when none does.
+  int lastRowShown() const;
+  void appendPlaceBelow(std::string& out) const;
+  void appendGiveBack(std::string& out) const;
   void hideForDrawing(std::string& out);
   Place place() const;
   // The place after writing the cell at (row, column).
@@ -819,25 +849,60 @@ void VtRenderer::Drawing::repaint(std::string& out) {
   render(frame, out);
 }
 
-void VtRenderer::Drawing::restoreBytes(int row, int column, std::string& out) const {
-  out += "\x1b[0m";
-  if (options_.charset) out += "\x1b(B";
+int VtRenderer::Drawing::hiddenRowsEnd() const {
+  if (tooSmall() || rows_ >= ScrolledRows) return 0;
+  return lastRowInUse(shown_, rows_ + 1, ScrolledRows);
+}
+
+int VtRenderer::Drawing::lastRowShown() const {
+  // The notice is all a small terminal shows.
+  if (tooSmall()) return 1;
+  if (hiddenRowsEnd() > 0) return visibleRows();
+  return lastRowInUse(shown_, 1, visibleRows());
+}
+
+void VtRenderer::Drawing::appendPlaceBelow(std::string& out) const {
+  const int last = lastRowShown();
+  if (last == 0) {
+    out += "\x1b[H";
+    return;
+  }
   out += "\x1b[";
-  appendNumber(std::clamp(row, 1, visibleRows()), out);
-  out.push_back(';');
-  appendNumber(std::clamp(column, 1, visibleColumns()), out);
-  out.push_back('H');
+  appendNumber(last, out);
+  out += "H\r\n";
+}
+
+void VtRenderer::Drawing::appendGiveBack(std::string& out) const {
+  if (options_.charset) out += "\x1b(B";
   if (style_ != OwnStyle) appendStyle(OwnStyle, out);
   out += "\x1b[?25h\x1b[?7h";
 }
 
-void VtRenderer::Drawing::restore(int row, int column, std::string& out) {
-  restoreBytes(row, column, out);
+void VtRenderer::Drawing::restoreBytes(std::string& out) const {
+  out += "\x1b[0m";
+  appendPlaceBelow(out);
+  appendGiveBack(out);
+}
+
+void VtRenderer::Drawing::restore(std::string& out) {
+  out += "\x1b[0m";
   attributesKnown_ = false;
-  positionKnown_ = true;
-  row_ = std::clamp(row, 1, visibleRows()) - 1;
-  column_ = std::clamp(column, 1, visibleColumns()) - 1;
-  columnKnown_ = true;
+  appendPlaceBelow(out);
+  // The rows below a terminal of 23 rows, as text under the picture, each
+  // line ended in the terminal's own colours.
+  for (int r = visibleRows() + 1, end = hiddenRowsEnd(); r <= end; ++r) {
+    const auto& row = shown_[static_cast<std::size_t>(r - 1)];
+    for (int c = 0, used = usedColumns(row); c < used; ++c) {
+      setAttributes(row[static_cast<std::size_t>(c)], out);
+      appendGlyph(row[static_cast<std::size_t>(c)].ch, out);
+    }
+    if (attributesKnown_) out += "\x1b[0m";
+    attributesKnown_ = false;
+    out += "\r\n";
+  }
+  appendGiveBack(out);
+  positionKnown_ = false;
+  columnKnown_ = false;
   style_ = OwnStyle;
   visibility_ = Visibility::Visible;
   hideOwed_ = false;
@@ -861,8 +926,8 @@ void VtRenderer::invalidate() { drawing_->invalidate(); }
 void VtRenderer::render(const Frame& frame, std::string& out) { drawing_->render(frame, out); }
 void VtRenderer::repaint(std::string& out) { drawing_->repaint(out); }
 void VtRenderer::beforeWait(std::string& out) { drawing_->beforeWait(out); }
-void VtRenderer::restore(int row, int column, std::string& out) { drawing_->restore(row, column, out); }
-void VtRenderer::restoreBytes(int row, int column, std::string& out) const { drawing_->restoreBytes(row, column, out); }
+void VtRenderer::restore(std::string& out) { drawing_->restore(out); }
+void VtRenderer::restoreBytes(std::string& out) const { drawing_->restoreBytes(out); }
 int VtRenderer::rows() const { return drawing_->rows(); }
 int VtRenderer::columns() const { return drawing_->columns(); }
 

@@ -82,11 +82,15 @@ class VtRenderer {
   // show again where it stands).
   void beforeWait(std::string& out);
 
-  // Appends the bytes that hand the terminal back: default colours, the
-  // cursor visible in its own shape at (row, column), auto-wrap on.
-  void restore(int row, int column, std::string& out);
-  // The same bytes without changing what the renderer knows.
-  void restoreBytes(int row, int column, std::string& out) const;
+  // Appends the bytes that hand the terminal back with the last frame left
+  // on it: default colours, the cursor at the start of the line below the
+  // last row in use (so the shell goes on under the picture), the rows a
+  // terminal of 23 rows hides written out there as lines of text, the
+  // cursor visible in its own shape, auto-wrap on.
+  void restore(std::string& out);
+  // The same bytes without the hidden rows (the short form a signal's
+  // handler writes), without changing what the renderer knows.
+  void restoreBytes(std::string& out) const;
 
   int rows() const;
   int columns() const;

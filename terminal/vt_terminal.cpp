@@ -106,7 +106,7 @@ class VtTerminal final : public Terminal {
     if (!finished_) {
       if (state_ == State::Running) {
         out_.clear();
-        handBack(lastRow_, lastColumn_);
+        handBack();
       }
       signals::uninstall();
     }
@@ -122,8 +122,10 @@ class VtTerminal final : public Terminal {
     out_.clear();
     renderer_.render(frame, out_);
     presented_ = true;
-    noteCursor(frame);
-    if (!out_.empty()) write(out_);
+    if (!out_.empty()) {
+      write(out_);
+      publishRestore();
+    }
   }
 
   std::optional<Key> takeKey(bool wait) override {
@@ -179,7 +181,7 @@ class VtTerminal final : public Terminal {
       resizeStep();
       out_.clear();
       renderer_.render(frame, out_);
-      handBack(frame.cursorRow, frame.cursorColumn);
+      handBack();
     }
     signals::uninstall();
   }
@@ -211,11 +213,12 @@ class VtTerminal final : public Terminal {
     checkSignals(true);
   }
 
-  // Gives the terminal back as it was found: whatever out_ already holds,
-  // then default colours, the cursor at (row, column) and the saved modes.
-  // False when the terminal could not be written to.
-  bool handBack(int row, int column) {
-    renderer_.restore(row, column, out_);
+  // Gives the terminal back as it was found, the last frame left on it:
+  // whatever out_ already holds, then default colours, the cursor on the
+  // line below the picture and the saved modes. False when the terminal
+  // could not be written to.
+  bool handBack() {
+    renderer_.restore(out_);
     signals::setRawActive(false);
     const bool written = writeQuietly(out_);
     ::tcsetattr(fd_, written ? TCSADRAIN : TCSANOW, &signals::savedModes());
@@ -249,7 +252,7 @@ class VtTerminal final : public Terminal {
     // that is really gone refuses the write and is left alone.
     if (signals::hangupCame() || signals::terminateCame()) {
       out_.clear();
-      const bool written = handBack(lastRow_, lastColumn_);
+      const bool written = handBack();
       gone_ = true;
       throw TerminalGone{written};
     }
@@ -315,20 +318,13 @@ class VtTerminal final : public Terminal {
     return writeAllBytes(fd_, bytes.data(), bytes.size(), stored) == 0 && stored == bytes.size();
   }
 
-  // Keeps the fatal-signal restore string in step with the cursor.
-  void noteCursor(const Frame& frame) {
-    if (frame.cursorRow == lastRow_ && frame.cursorColumn == lastColumn_ && frame.cursorShape == lastShape_) return;
-    lastRow_ = frame.cursorRow;
-    lastColumn_ = frame.cursorColumn;
-    lastShape_ = frame.cursorShape;
-    publishRestore();
-  }
-
   // Rebuilds the string a fatal signal or a stop writes to hand the
-  // terminal back.
+  // terminal back, which follows the rows in use and the cursor's shape.
   void publishRestore() {
-    restoreText_.clear();
-    renderer_.restoreBytes(lastRow_, lastColumn_, restoreText_);
+    restoreNext_.clear();
+    renderer_.restoreBytes(restoreNext_);
+    if (restoreNext_ == restoreText_) return;
+    restoreText_.swap(restoreNext_);
     signals::publishRestore(restoreText_);
   }
 
@@ -339,13 +335,11 @@ class VtTerminal final : public Terminal {
   std::deque<Key> keys_;
   std::string out_;
   std::string restoreText_;
+  std::string restoreNext_;
   State state_ = State::Running;
   bool gone_ = false;
   bool finished_ = false;
   bool presented_ = false;
-  int lastRow_ = 1;
-  int lastColumn_ = 1;
-  CursorShape lastShape_ = CursorShape::Hidden;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "pc/cp437.h"
 #include "pc/palette.h"
 #include "support/pty_session.h"
+#include "support/texts.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ bool frameArms(char32_t c, Arms& arms) {
   }
 }
 
-void frameGlyph(std::ostringstream& out, const Arms& a, int left, int top, const char* colour) {
+void frameGlyph(std::ostringstream& out, const Arms& a, int left, int top, const std::string& colour) {
   const double cx = left + CellWidth / 2.0;
   const double cy = top + CellHeight / 2.0;
   const double g = 1.5;  // half the gap between the two lines
@@ -245,7 +246,7 @@ void frameGlyph(std::ostringstream& out, const Arms& a, int left, int top, const
 }
 
 // A 2 x 2 dot pattern with 1, 2 or 3 dots lit, for the shade glyphs.
-std::string shadePattern(const std::string& id, int level, const char* colour) {
+std::string shadePattern(const std::string& id, int level, const std::string& colour) {
   static const int dots[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
   std::ostringstream out;
   out << "<pattern id=\"" << id
@@ -261,7 +262,7 @@ std::string shadePattern(const std::string& id, int level, const char* colour) {
 std::string svgOf(const PtySession& s) {
   constexpr int Rows = 25;
   constexpr int Columns = 80;
-  std::map<std::string, std::pair<int, const char*>> patterns;
+  std::map<std::string, std::pair<int, std::string>> patterns;
   std::ostringstream out;
   // Backgrounds, one rectangle per run of one colour.
   for (int row = 1; row <= Rows; ++row) {
@@ -282,7 +283,7 @@ std::string svgOf(const PtySession& s) {
     const int top = (row - 1) * CellHeight;
     for (int column = 1; column <= Columns;) {
       const ShownCell c = s.cell(row, column);
-      const char* colour = ircpaint::pc::vgaHex(c.fore);
+      const std::string colour = ircpaint::pc::vgaHex(c.fore);
       const int left = (column - 1) * CellWidth;
       Arms arms{};
       // Blanks, and glyphs in their own background colour, show nothing.

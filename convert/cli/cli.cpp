@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
 #include "convert/write/writers.h"
+#include "files/item_format.h"
 
 #ifndef IRCPAINT_VERSION
 #define IRCPAINT_VERSION "unknown"
@@ -39,7 +41,10 @@ constexpr std::size_t DefaultLineBudget = 400;
 constexpr const char* HelpUsage =
     "                        [--encoding NAME] [--line-budget N]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
-    "                        [--crop COLSxROWS+X+Y] [-o OUT] INPUT\n"
+    "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
+    "                        [--dos-aspect] [-o OUT] INPUT\n"
+    "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -77,6 +82,20 @@ constexpr const char* HelpAfterTargets =
     "                  the last column moves the cursor to the next line at\n"
     "                  once, as ANSI.SYS does; unknown sequences are skipped,\n"
     "                  with one warning.\n"
+    "                  Bold and iCE blink brighten only the PC's 16 colours;\n"
+    "                  256 and 24-bit colours (PabloDraw's ESC[1;R;G;Bt too)\n"
+    "                  stay exact in ansi, svg and html, and go to the nearest\n"
+    "                  of IRC's 99 or the editor's 16, with one warning. A tab\n"
+    "                  is the glyph where a drawing program saved the art (a\n"
+    "                  record with a width or a font) or between glyphs of a\n"
+    "                  row of blocks, else a move to the next multiple of 8; a\n"
+    "                  lone CR in a piece with a record is the glyph. svg and\n"
+    "                  html keep the art's whole width.\n"
+    "  --columns N     ANSI art N columns wide, whatever its record says.\n"
+    "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
+    "                  blinking (off), whatever its record says.\n"
+    "  --hex           --to irc keeps ANSI art's 256 and 24-bit colours as\n"
+    "                  Ctrl+D hex colours where no IRC colour is that one.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
@@ -91,6 +110,21 @@ constexpr const char* HelpAfterTargets =
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
+    "  --colours pc|export|screen\n"
+    "                  the colours an art file (.mrc) shows. pc (the default):\n"
+    "                  as painted, each by the PC-to-IRC table below, the VGA's\n"
+    "                  colours in ansi, svg and html (what ircpaint --ice\n"
+    "                  shows). export: the IRC codes the editor's # writes,\n"
+    "                  mIRC's colours of them in pictures. screen: as the\n"
+    "                  editor's screen shows them, backgrounds 8..15 as 0..7,\n"
+    "                  blink steady with a warning. Only --to mrc keeps blink.\n"
+    "                  An export (.txt) is IRC text: its codes stay.\n"
+    "  --scale N       --to png draws each pixel of the font as N x N pixels\n"
+    "                  (1..8, 1 by default).\n"
+    "  --font FILE     --to png draws with this font, a .psf, .psf.gz or\n"
+    "                  .hex bitmap font, in place of the packaged one.\n"
+    "  --dos-aspect    --to png draws every row 1.35 times as tall, as a VGA's\n"
+    "                  720 x 400 text screen shows on a 4:3 monitor.\n"
     "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
@@ -98,19 +132,18 @@ constexpr const char* HelpAfterTargets =
     "  --help          show this help.\n"
     "  --version       show the version.\n"
     "\n"
-    "Colours are mIRC's palette for 0..98. An art file or an export shows, in\n"
-    "every target, what the channel sees: the IRC colours of its export (the\n"
-    "editor's map sends both light red (12) and light magenta (13) to IRC\n"
-    "13), not the editor's screen. --to mrc reads IRC 7, which the editor\n"
-    "never writes, as brown.\n"
-    "\n"
-    "ANSI art keeps its PC colours: --to mrc writes them unchanged, blink\n"
-    "included (art over 70 x 15 needs --crop); --to irc maps them by one\n"
-    "table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6, brown 7,\n"
-    "light grey 15, dark grey 14, light blue 12, light green 9, light cyan\n"
-    "11, light red 4, light magenta 13, yellow 8, white 0); ansi, svg and\n"
-    "html show the VGA's colours, light grey on black by default. Blink\n"
-    "without iCE colours shows steady outside an art file, with a warning.\n"
+    "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
+    "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
+    "art over 70 x 15 needs --crop); --to irc maps them by one table, the\n"
+    "PC-to-IRC table (black 1, blue 2, green 3, cyan 10, red 5, magenta 6,\n"
+    "brown 7, light grey 15, dark grey 14, light blue 12, light green 9,\n"
+    "light cyan 11, light red 4, light magenta 13, yellow 8, white 0); ansi,\n"
+    "svg and html show the VGA's colours, ANSI art's defaults light grey on\n"
+    "black. Blink without iCE colours shows steady outside an art file, with\n"
+    "a warning. An export keeps its IRC codes (the editor's map sends light\n"
+    "grey as 14, dark grey as 15, light red and light magenta both as 13);\n"
+    "--to mrc reads them back as the editor's colours, IRC text from\n"
+    "elsewhere by the PC-to-IRC table, other colours as the nearest.\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file that cannot be read or\n"
     "written, 2 bad usage.\n";
@@ -128,6 +161,19 @@ struct Options {
   PictureColours defaults;
   bool defaultsGiven = false;
   std::optional<Crop> crop;
+  ArtColours artColours = ArtColours::Pc;
+  // ANSI art: the width and iCE colours over the record's, and 24-bit
+  // colours kept in IRC text.
+  std::optional<int> columns;
+  std::optional<bool> ice;
+  bool hex = false;
+  int scale = 1;
+  bool scaleGiven = false;
+  bool dosAspect = false;
+  std::optional<std::string> fontFile;
+  // What the art is, for the picture's font and width.
+  PackagedFont pictureFont = PackagedFont::Unifont;
+  int pictureColumns = 0;
   std::optional<std::string> output;
   std::optional<std::string> input;
   bool help = false;
@@ -144,7 +190,21 @@ struct WriterRequest {
   const std::string& title;
   const Warn& warn;
   const RowDone& rowDone;
+  // Takes out away to standard output, where the target writes it there
+  // from inside its last row.
+  const std::function<void()>& drain;
 };
+
+PngLook pngLookOf(const Options& o) {
+  PngLook look;
+  look.defaults = o.defaults;
+  look.scale = o.scale;
+  look.dosAspect = o.dosAspect;
+  look.columns = o.pictureColumns;
+  look.font = o.pictureFont;
+  look.fontFile = o.fontFile.value_or("");
+  return look;
+}
 
 // A target of --to: one row each; a new target is a row here and a writer
 // in convert/write.
@@ -156,18 +216,23 @@ struct TargetRow {
   // Whether standard output may take its rows as they come; a picture
   // whose size stands at its top waits for its last row.
   bool streams;
-  // How the PC colours of ANSI art reach it.
-  PcColours ansiArtColours;
+  // How PC colours (ANSI art's, an art file's) reach it.
+  PcColours pcColours;
   // Whether --crop goes with it.
   bool crops;
+  // Whether --scale, --font and --dos-aspect go with it.
+  bool bitmap;
   // Its lines of --help, after "--to NAME".
   const char* help;
+  // Whether it shows ANSI art at the art's whole width (the record's, else
+  // 80), so a centred logo stays centred.
+  bool ansiArtFullWidth = false;
 };
 
 constexpr TargetRow Targets[] = {
     {"irc", {".txt", ".irc"},
      [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone); },
-     true, PcColours::Irc, false,
+     true, PcColours::Irc, false, false,
      "IRC codes with UTF-8 glyphs (the default): what every\n"
      "                  cell shows, default colours and attributes included, in\n"
      "                  the fewest bytes of codes (a colour no cell shows may\n"
@@ -178,26 +243,45 @@ constexpr TargetRow Targets[] = {
      "                  than the line budget.\n"},
     {"ansi", {},
      [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours); },
-     true, PcColours::Vga, false,
+     true, PcColours::Vga, false, false,
      "SGR colours and attributes with UTF-8 glyphs for a\n"
      "                  terminal (cat shows the art); default colours are the\n"
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
      [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults); },
-     false, PcColours::Vga, false,
+     false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
-     "                  as lines.\n"},
+     "                  as lines.\n",
+     true},
     {"html", {".html", ".htm"},
      [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
-     true, PcColours::Vga, false,
-     "a web page with the art on the same cell grid.\n"},
+     true, PcColours::Vga, false, false,
+     "a web page with the art on the same cell grid.\n",
+     true},
     {"mrc", {".mrc"},
      [](const WriterRequest& r) { return mrcWriter(r.out, r.options.crop, r.warn); },
-     true, PcColours::Keep, true,
+     true, PcColours::Keep, true, false,
      "an art file the editor loads with @: the nearest of its\n"
      "                  16 colours, code page 437, at most 70 x 15 cells; one\n"
      "                  warning for each kind of thing it cannot keep.\n"},
+    {"png", {".png"},
+     [](const WriterRequest& r) { return pngWriter(r.out, r.title, pngLookOf(r.options), r.drain); },
+     false, PcColours::Vga, false, true,
+     "a picture to post where art is shown as an image: each\n"
+     "                  cell drawn with a bitmap font read at run time, code page\n"
+     "                  437 art (art files, exports, --from txt, --encoding\n"
+     "                  cp437) and ANSI art with the VGA font of the console\n"
+     "                  (8 x 16, /usr/share/consolefonts/default8x16.psf.gz of\n"
+     "                  the Debian package console-data; 8 x 8 for ANSI art in\n"
+     "                  SAUCE font IBM VGA50, cp865-8x8 and cp850-8x8 there),\n"
+     "                  other IRC text with GNU Unifont (8 x 16, wide glyphs two\n"
+     "                  cells, /usr/share/unifont/unifont.hex of the package\n"
+     "                  unifont). Bold is a pixel thicker, italics lean a pixel,\n"
+     "                  underline and strike-through are lines; ANSI art is 80\n"
+     "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
+     "                  file's name) is its Title text. At most 32768 pixels a\n"
+     "                  side; written through libpng a row at a time.\n"},
 };
 
 // The names of the targets that pass a test, as "a, b or c".
@@ -300,6 +384,39 @@ void setCrop(Options& o, std::string_view, const std::string& value) {
   if (!o.crop) throw UsageError{"--crop takes COLSxROWS+X+Y, as 70x15+10+0, not '" + value + "'"};
 }
 
+void setArtColours(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "pc") o.artColours = ArtColours::Pc;
+  else if (v == "export") o.artColours = ArtColours::Export;
+  else if (v == "screen") o.artColours = ArtColours::Screen;
+  else throw UsageError{"--colours takes pc, export or screen, not '" + value + "'"};
+}
+
+void setColumns(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n || *n > 65535) throw UsageError{"--columns takes a number of columns from 1 to 65535, not '" + value + "'"};
+  o.columns = static_cast<int>(*n);
+}
+
+void setIce(Options& o, std::string_view, const std::string& value) {
+  const std::string v = lower(value);
+  if (v == "on") o.ice = true;
+  else if (v == "off") o.ice = false;
+  else throw UsageError{"--ice takes on or off, not '" + value + "'"};
+}
+
+void setScale(Options& o, std::string_view, const std::string& value) {
+  const auto n = positiveNumber(value);
+  if (!n || *n > 8) throw UsageError{"--scale takes a whole number of pixels from 1 to 8, not '" + value + "'"};
+  o.scale = static_cast<int>(*n);
+  o.scaleGiven = true;
+}
+
+void setFont(Options& o, std::string_view name, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
+  o.fontFile = value;
+}
+
 void setOutput(Options& o, std::string_view name, const std::string& value) {
   if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
   o.output = value;
@@ -318,6 +435,11 @@ constexpr ValueOption ValueOptions[] = {
     {"--ansi-colours", setAnsiColours},
     {"--default-colours", setDefaultColours},
     {"--crop", setCrop},
+    {"--colours", setArtColours},
+    {"--columns", setColumns},
+    {"--ice", setIce},
+    {"--scale", setScale},
+    {"--font", setFont},
     {"-o", setOutput},
     {"--output", setOutput},
 };
@@ -344,6 +466,10 @@ Options parseArguments(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--hex") {
+      o.hex = true;
+    } else if (a == "--dos-aspect") {
+      o.dosAspect = true;
     } else {
       // An option with a value, given as "--to svg" or "--to=svg".
       std::string name = a;
@@ -363,6 +489,10 @@ Options parseArguments(const std::vector<std::string>& args) {
   }
   if (o.crop && !o.target->crops) {
     throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
+  }
+  if ((o.scaleGiven || o.fontFile || o.dosAspect) && !o.target->bitmap) {
+    const char* option = o.scaleGiven ? "--scale" : o.fontFile ? "--font" : "--dos-aspect";
+    throw UsageError{std::string(option) + " goes with --to " + targetNames([](const TargetRow& t) { return t.bitmap; })};
   }
   return o;
 }
@@ -444,11 +574,11 @@ class ReadAhead : public ByteSource {
 
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
-constexpr std::size_t ArtFileBytes = 1 << 24;
+constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
-                                    const RowDone& rowDone) {
-  return o.target->make(WriterRequest{o, out, title, warn, rowDone});
+                                    const RowDone& rowDone, const std::function<void()>& drain) {
+  return o.target->make(WriterRequest{o, out, title, warn, rowDone, drain});
 }
 
 // Standard output takes the result a part at a time as the rows come, so
@@ -460,6 +590,7 @@ class PartsToStandardOutput : public CellSink {
                         std::ostream& err)
       : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
   void cells(std::span<const Cell> run) override { writer_->cells(run); }
+  void repeat(const Cell& cell, std::size_t count) override { writer_->repeat(cell, count); }
   void endRow() override {
     writer_->endRow();
     if (result_.size() >= PartBytes) {
@@ -543,19 +674,44 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   };
   try {
     std::string result;
+    // A target that writes its rows at the end (png) hands them on to
+    // standard output as it makes them.
+    std::function<void()> drain;
+    if (names.output == "-") {
+      drain = [&] {
+        writeOutput("-", result, out, err);
+        result.clear();
+      };
+    }
+    // Code page 437 art is drawn in the PC's own font.
+    if (kind == Kind::Mrc || kind == Kind::Cp437 || kind == Kind::Ans || o.encoding == Encoding::Cp437) {
+      o.pictureFont = PackagedFont::Vga8x16;
+    }
     InputSource source(input, in);
     if (kind == Kind::Ans) {
       // The record at the end names the art; the cursor may go back up to
       // any row, so the whole art is read before the first row is given.
       const std::string bytes = wholeInput(source);
+      const AnsiArtInfo info = ansiArtInfo(bytes);
       Options shown = o;
       if (!o.defaultsGiven) shown.defaults = {Colour::hex(vgaRgb(7)), Colour::hex(vgaRgb(0))};
-      const auto writer = writerFor(shown, result, ansiArtTitle(ansiArtInfo(bytes), titleOf(input)), warn, rowDone);
-      readAnsiArt(bytes, *writer, warn, o.target->ansiArtColours);
+      // The screen the art was drawn on: its width, and the VGA's 50-line
+      // font of 8 x 8 where the record names it.
+      shown.pictureColumns = o.columns.value_or(info.width);
+      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
+      const auto writer = outputFor(o, names.output, result, out, err,
+                                    writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
+      AnsiReading how;
+      how.colours = o.target->pcColours;
+      how.fullWidth = o.target->ansiArtFullWidth;
+      how.columns = o.columns;
+      how.ice = o.ice;
+      how.ircHex = o.hex;
+      readAnsiArt(bytes, *writer, warn, how);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
       return 0;
     }
-    const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone));
+    const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone, drain));
     if (kind == Kind::Mrc) {
       std::string bytes;
       char block[65536];
@@ -566,11 +722,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         if (got == 0) break;
         bytes.append(block, got);
       }
-      readArtFileCells(bytes, *writer);
+      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
       const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
       ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding))) {
+      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
@@ -580,6 +736,10 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return 1;
   } catch (const FileFailure& e) {
     err << Program << ": " << e.what << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The writer has dropped its private file on the way out.
+    err << Program << ": " << shownName << ": out of memory\n";
     return 1;
   }
   return 0;

@@ -26,8 +26,8 @@ std::string hostPathOfName(const std::string& name, bool forWriting) {
   if (mapped.error) throw fail(mapped.error);
   if (mapped.wildcard) throw fail(EINVAL);
   if (const auto existing = drive::hostPathOf(*dos)) return existing->string();
-  // A name that exists but cannot be reached is a link out of the drive.
-  if (drive::hostExists(*dos)) throw fail(EACCES);
+  // A name that exists but cannot be reached: a link that leads nowhere yet.
+  if (drive::hostExists(*dos) && !forWriting) throw fail(ENOENT);
   if (!forWriting) throw fail(ENOENT);
   return (mapped.folder / mapped.name).string();
 }

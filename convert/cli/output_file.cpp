@@ -19,6 +19,7 @@ namespace ircpaint::convert {
 namespace {
 
 [[noreturn]] void fail(const std::string& name, const char* step, int error) {
+  if (error == EFBIG) throw FileFailure{name + ": cannot " + step + ": past the file size limit (ulimit -f)"};
   throw FileFailure{name + ": cannot " + step + ": " + std::strerror(error)};
 }
 
@@ -87,9 +88,16 @@ void writeInPlace(const std::string& name, std::string_view bytes) {
 
 // A regular file, or a new one, through the one writer of whole files: the
 // file is either the old one or the complete new one, and one the user may
-// not write is refused as the shell refuses it.
-void replaceFile(const std::string& name, const std::string& path, std::string_view bytes) {
-  if (const int e = hostfs::hostWriteWhole(path, bytes, hostfs::WriteRule::AsShell)) fail(name, "write", e);
+// not write is refused as the shell refuses it. One in a folder that takes
+// no new file is written in place, as the shell would, and said so.
+void replaceFile(const std::string& name, const std::string& path, std::string_view bytes, std::ostream& err) {
+  bool inPlace = false;
+  const int e = hostfs::hostWriteWhole(path, bytes, hostfs::WriteRule::AsShell, &inPlace);
+  if (inPlace) {
+    err << "ircpaint-convert: warning: " << name
+        << ": its folder takes no new file, so it was written in place, not atomically\n";
+  }
+  if (e) fail(name, "write", e);
 }
 
 }  // namespace
@@ -101,7 +109,7 @@ void writeOutput(const std::string& name, std::string_view bytes, std::ostream& 
     if (errno != ENOENT) fail(name, "write", errno);
     // Nothing there yet, or a link to nothing: the new file goes where the
     // links end.
-    return replaceFile(name, endOfLinks(name, name), bytes);
+    return replaceFile(name, endOfLinks(name, name), bytes, err);
   }
   if (sameFile(st, STDOUT_FILENO)) return toStream(out, bytes, "standard output");
   if (sameFile(st, STDERR_FILENO)) return toStream(err, bytes, "standard error");
@@ -111,7 +119,7 @@ void writeOutput(const std::string& name, std::string_view bytes, std::ostream& 
   if (!real) fail(name, "write", errno);
   const std::string path(real);
   std::free(real);
-  replaceFile(name, path, bytes);
+  replaceFile(name, path, bytes, err);
 }
 
 }  // namespace ircpaint::convert

@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace ircpaint::convert {
+#include "convert/model/irc_art.h"
 
-// A file that cannot be read or written: its message is the whole report.
-struct FileFailure {
-  std::string what;
-};
+namespace ircpaint::convert {
 
 // Writes the whole result to name. "-", and a name that is this process's
 // own standard output or error (/dev/stdout, /dev/stderr), go to out or err.

@@ -79,22 +79,29 @@ long rgbDistance(std::uint32_t a, std::uint32_t b) {
   return distance;
 }
 
-std::array<std::int16_t, 16> editorColoursOfIrc() {
+std::array<std::int16_t, 16> editorColoursOfExport() {
   std::array<std::int16_t, 16> colour;
   colour.fill(6);
   // The later of two colours that share a code wins: 13 for 13.
-  const std::int16_t* map = ircMap();
-  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(map[c] & 15)] = static_cast<std::int16_t>(c);
+  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(exportIrcOf(c) & 15)] = static_cast<std::int16_t>(c);
   return colour;
 }
 
+std::array<std::int16_t, 16> pcColoursOfIrc() {
+  std::array<std::int16_t, 16> colour{};
+  for (int c = 0; c < 16; ++c) colour[static_cast<std::size_t>(ircOfPc(c) & 15)] = static_cast<std::int16_t>(c);
+  return colour;
+}
+
+int nearestIrc(std::uint32_t rgb) { return nearestIn(IrcPalette, rgb); }
+
 int nearestEditorColour(std::uint32_t rgb) {
-  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
+  static const std::array<std::int16_t, 16> fromIrc = pcColoursOfIrc();
   return fromIrc[static_cast<std::size_t>(nearestIn(std::span(IrcPalette).first(16), rgb))];
 }
 
 int editorColourOf(Colour c, int own, bool& exact) {
-  static const std::array<std::int16_t, 16> fromIrc = editorColoursOfIrc();
+  static const std::array<std::int16_t, 16> fromIrc = pcColoursOfIrc();
   if (c.isDefault()) {
     exact = true;
     return own;
@@ -105,7 +112,7 @@ int editorColourOf(Colour c, int own, bool& exact) {
     return c.pcNumber();
   }
   if (c.isIrc() && c.ircNumber() < 16) {
-    exact = c.ircNumber() != 7;
+    exact = true;
     return fromIrc[static_cast<std::size_t>(c.ircNumber())];
   }
   exact = false;

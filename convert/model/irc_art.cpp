@@ -1,9 +1,9 @@
 // The small pieces of the model of IRC art: display widths, names of
-// colours, bytes in memory as a source, the place of a fault in the input.
+// colours, the place of a fault in the input.
 #include "convert/model/irc_art.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 namespace ircpaint::convert {
 
@@ -11,12 +11,6 @@ BadInput::BadInput(int line, int item, std::string_view itemWord, const std::str
     : std::runtime_error(what),
       where_("line " + std::to_string(line) + ", " + std::string(itemWord) + " " + std::to_string(item)) {}
 
-std::size_t MemorySource::read(char* to, std::size_t size) {
-  const std::size_t n = std::min(size, bytes_.size());
-  std::memcpy(to, bytes_.data(), n);
-  bytes_.remove_prefix(n);
-  return n;
-}
 
 namespace {
 
@@ -91,6 +85,13 @@ std::optional<Colour> colourNamed(std::string_view text) {
   const int n = plainNumberOf(text);
   if (n < 0 || n > 98 || text.size() > 2) return std::nullopt;
   return Colour::irc(n);
+}
+
+void CellSink::repeat(const Cell& cell, std::size_t count) {
+  const std::vector<Cell> part(std::min<std::size_t>(count, 4096), cell);
+  for (std::size_t given = 0; given < count; given += part.size()) {
+    cells(std::span<const Cell>(part).first(std::min(part.size(), count - given)));
+  }
 }
 
 int glyphWidth(char32_t c) {

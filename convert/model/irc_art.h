@@ -106,23 +106,13 @@ class CellSink {
   virtual ~CellSink() = default;
   // More cells of the current row, left to right.
   virtual void cells(std::span<const Cell> run) = 0;
+  // count copies of one cell, as cells(...) would take them; a writer
+  // that keeps only a part of a row may take them faster.
+  virtual void repeat(const Cell& cell, std::size_t count);
   // The current row is complete; it may have had no cells.
   virtual void endRow() = 0;
   // No more rows.
   virtual void finish() = 0;
-};
-
-// The cells of a whole art, kept: for a writer that needs them all, and for
-// tests.
-class CellGrid : public CellSink {
- public:
-  std::vector<std::vector<Cell>> rows;
-  void cells(std::span<const Cell> run) override { current_.insert(current_.end(), run.begin(), run.end()); }
-  void endRow() override { rows.push_back(std::move(current_)), current_.clear(); }
-  void finish() override {}
-
- private:
-  std::vector<Cell> current_;
 };
 
 // A reader's or writer's account of something it could not keep or had to
@@ -137,15 +127,6 @@ class ByteSource {
   virtual std::size_t read(char* to, std::size_t size) = 0;
 };
 
-// Bytes already in memory.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(char* to, std::size_t size) override;
-
- private:
-  std::string_view bytes_;
-};
 
 // One art in the editor's own cells: what its art file holds.
 struct Art {
@@ -166,6 +147,13 @@ class BadInput : public std::runtime_error {
  private:
   BadInput(std::string where, const std::string& what) : std::runtime_error(what), where_(std::move(where)) {}
   std::string where_;
+};
+
+// A file that cannot be read or written (the input, the output, a font a
+// writer reads, a picture too large to write): its message is the whole
+// report.
+struct FileFailure {
+  std::string what;
 };
 
 // --- Colours and names -----------------------------------------------------

@@ -1,19 +1,22 @@
-// Reading ANSI art, the BBS scene's ".ans" files, as its viewers draw it:
+// Reading ANSI art, the BBS scene's ".ans" files, as its artists drew it:
 // an ANSI.SYS screen as wide as the art that scrolls without end, the
 // cursor moving on at once after the last column, SGR colours of the PC's
-// 16, iCE colours where blink means a bright background; a SAUCE record at
-// the end names the art and gives its width.
+// 16 (bold and iCE blink brighten those alone), 256 and 24-bit colours kept
+// exact, iCE colours where blink means a bright background; a SAUCE record
+// at the end names the art and gives its width and font.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/digits.h"
 #include "base/utf8.h"
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
-#include "files/irc_colors.h"
 #include "convert/model/irc_art.h"
+#include "files/irc_colors.h"
 #include "pc/cp437.h"
 #include "pc/palette.h"
 
@@ -26,17 +29,13 @@ constexpr std::size_t CommentLineSize = 64;
 constexpr char EndOfFile = 0x1A;
 constexpr char Escape = 0x1B;
 
-// The PC colours in IRC's numbers, each the IRC colour nearest in look
-// (files/irc_colors.h, beside the export's own map, which differs on
-// purpose).
-constexpr const auto& IrcOfPc = ircOfPcTable;
-
-// The rows the reader holds: a cursor moved further down stops there, a
-// line feed past it refuses the file.
-constexpr int MaxRows = 100000;
+// The rows the reader holds: a glyph drawn further down refuses the file.
+constexpr long MaxRows = 100000;
 // Parameters are read up to this value, so no count overflows.
 constexpr int MaxParameter = 9999999;
 constexpr std::size_t MaxNumbers = 64;
+// Past this the cursor goes no further down: far below any row it can draw.
+constexpr long LowestRow = 1L << 40;
 
 constexpr int DefaultFore = 7;
 constexpr int DefaultBack = 0;
@@ -57,20 +56,29 @@ std::string sauceText(std::string_view field) {
 // A PC colour 0..15 from an ANSI colour 0..7 and its brightness.
 int pcOfAnsi(int ansi, bool bright) { return pc::AnsiOrder[static_cast<std::size_t>(ansi & 7)] | (bright ? 8 : 0); }
 
-// The nearest VGA colour to a colour of the 256 of xterm: the 16 ANSI ones
-// are themselves.
-int nearestVgaOf256(int n) {
-  if (n < 16) return pcOfAnsi(n & 7, n >= 8);
-  return nearestVgaColour(xterm256Rgb(n));
-}
+// The colour of one of xterm's 256: the 16 ANSI ones as the VGA shows them.
+std::uint32_t rgbOf256(int n) { return n < 16 ? vgaRgb(pcOfAnsi(n & 7, n >= 8)) : xterm256Rgb(n); }
 
-// One cell as the PC holds it: a code-page-437 code, a fore 0..31 (16..31
-// blinking, as the editor numbers it) and a back 0..15.
-struct PcCell {
-  std::uint8_t code = ' ';
-  std::uint8_t fore = DefaultFore;
-  std::uint8_t back = DefaultBack;
-  bool blank() const { return (code == ' ' || code == 0) && fore == DefaultFore && back == DefaultBack; }
+// One cell as the reader holds it, in 32 bits: the code-page-437 code, the
+// fore and the back (0..15 a PC colour, from 16 on an exact colour of the
+// art's table) and whether it blinks (blink without iCE colours).
+class HeldCell {
+ public:
+  static constexpr std::uint32_t ColourBits = 11;
+  static constexpr std::uint32_t ColourMask = (1u << ColourBits) - 1;
+  static constexpr std::uint32_t FirstExact = 16;
+  static constexpr std::uint32_t ExactColours = ColourMask + 1 - FirstExact;
+
+  static std::uint32_t of(std::uint8_t code, std::uint32_t fore, std::uint32_t back, bool blink) {
+    return code | fore << 8 | back << (8 + ColourBits) | (blink ? 1u << 30 : 0);
+  }
+  static constexpr std::uint32_t Blank = ' ' | DefaultFore << 8 | DefaultBack << (8 + ColourBits);
+  static std::uint8_t code(std::uint32_t c) { return static_cast<std::uint8_t>(c & 255); }
+  static std::uint32_t fore(std::uint32_t c) { return c >> 8 & ColourMask; }
+  static std::uint32_t back(std::uint32_t c) { return c >> (8 + ColourBits) & ColourMask; }
+  static bool blinks(std::uint32_t c) { return (c >> 30 & 1) != 0; }
+  // A blank in the default colours, as if never written (a NUL shows so).
+  static bool blank(std::uint32_t c) { return c == Blank || c == (Blank & ~255u); }
 };
 
 // A control sequence: ESC [, a private marker (? = < >) or none, numbers
@@ -94,10 +102,22 @@ struct Sequence {
   int count() const { return std::max(1, number(0, 1)); }
 };
 
+// A colour the pen holds: one of the PC's 16 or an exact one.
+struct PenColour {
+  int pc = 0;
+  bool exact = false;
+  std::uint32_t rgb = 0;
+};
+
+// Whether a tab is the glyph ○, as the drawing programs stored it, or a
+// move to the next multiple of 8, as ANSI.SYS took it.
+enum class Tabs { Glyph, Move, ByNeighbours };
+
 // The screen of one reading.
 class AnsiScreen {
  public:
-  AnsiScreen(int width, bool ice, bool tabIsGlyph) : width_(width), ice_(ice), tabIsGlyph_(tabIsGlyph) {}
+  AnsiScreen(int width, bool ice, Tabs tabs, bool crIsGlyph)
+      : width_(width), ice_(ice), tabs_(tabs), crIsGlyph_(crIsGlyph) {}
 
   void read(std::string_view art) {
     std::size_t i = 0;
@@ -108,13 +128,14 @@ class AnsiScreen {
         continue;
       }
       const std::size_t at = i++;
-      if (c == '\r') {
+      if (c == '\r' && !(crIsGlyph_ && loneCr(art, at))) {
         x_ = 0;
       } else if (c == '\n') {
-        nextLine(art, at);
-      } else if (c == '\t' && !tabIsGlyph_) {
+        nextLine();
+      } else if (c == '\t' && !tabIsGlyph(art, at)) {
         sawTab_ = true;
         x_ = std::min((x_ / 8 + 1) * 8, width_ - 1);
+        lastPutDrawn_ = false;
       } else {
         if (c == '\t') sawTab_ = true;
         put(static_cast<std::uint8_t>(c), art, at);
@@ -122,72 +143,134 @@ class AnsiScreen {
     }
   }
 
-  // The rows up to the last one written to, in the colours asked for.
-  void give(CellSink& sink, const Warn& warn, PcColours colours) const {
-    const std::size_t height = writtenRows_;
-    static const std::vector<PcCell> erased;
-    auto rowAt = [&](std::size_t y) -> const std::vector<PcCell>& { return y < rows_.size() ? rows_[y] : erased; };
+  // The rows up to the last one drawn, in the colours asked for.
+  void give(CellSink& sink, const Warn& warn, const AnsiReading& how) const {
+    const PcColours colours = how.colours;
     std::vector<Cell> run;
-    bool blinkDropped = false;
-    auto colour = [&](int n) {
+    bool blinkDropped = false, exactReduced = false;
+    // The cells' colours as the target takes them.
+    auto pcColour = [&](int n) {
       switch (colours) {
         case PcColours::Keep:
           return Colour::pc(n);
         case PcColours::Irc:
-          return Colour::irc(IrcOfPc[static_cast<std::size_t>(n & 15)]);
+          return Colour::irc(ircOfPc(n));
         case PcColours::Vga:
           break;
       }
       return Colour::hex(vgaRgb(n));
     };
-    auto lengthOf = [](const std::vector<PcCell>& row) {
+    std::vector<Colour> exact;
+    for (const std::uint32_t rgb : exactColours_) {
+      if (colours == PcColours::Vga) {
+        exact.push_back(Colour::hex(rgb));
+      } else if (colours == PcColours::Keep) {
+        const int n = nearestVgaColour(rgb);
+        exactReduced = exactReduced || vgaRgb(n) != rgb;
+        exact.push_back(Colour::pc(n));
+      } else {
+        const int n = nearestIrc(rgb);
+        if (ircRgb(n) == rgb) exact.push_back(Colour::irc(n));
+        else if (how.ircHex) exact.push_back(Colour::hex(rgb));
+        else exactReduced = true, exact.push_back(Colour::irc(n));
+      }
+    }
+    auto colourOf = [&](std::uint32_t v) {
+      return v < HeldCell::FirstExact ? pcColour(static_cast<int>(v)) : exact[v - HeldCell::FirstExact];
+    };
+    std::array<char32_t, 256> glyphs{};
+    for (int code = 0; code < 256; ++code) glyphs[static_cast<std::size_t>(code)] = pc::cp437ToUnicode(static_cast<std::uint8_t>(code));
+    auto lengthOf = [](const std::vector<std::uint32_t>& row) {
       std::size_t length = row.size();
-      while (length > 0 && row[length - 1].blank()) --length;
+      while (length > 0 && HeldCell::blank(row[length - 1])) --length;
       return length;
     };
     // The editor's blank cell is not the PC's: for its art file every row
-    // goes on to the widest in the PC's blanks.
-    std::size_t widest = 0;
+    // goes on to the widest in the PC's blanks; a picture keeps the art's
+    // whole width.
+    std::size_t padTo = 0;
     if (colours == PcColours::Keep) {
-      for (std::size_t y = 0; y < height; ++y) widest = std::max(widest, lengthOf(rowAt(y)));
+      for (const auto& row : rows_) padTo = std::max(padTo, lengthOf(row));
+    } else if (how.fullWidth) {
+      padTo = static_cast<std::size_t>(width_);
     }
-    static const PcCell blank;
-    for (std::size_t y = 0; y < height; ++y) {
-      const std::vector<PcCell>& row = rowAt(y);
+    const Cell blank{U' ', pcColour(DefaultFore), pcColour(DefaultBack)};
+    static const std::vector<std::uint32_t> none;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height()); ++y) {
+      const std::vector<std::uint32_t>& row = y < rows_.size() ? rows_[y] : none;
       const std::size_t length = lengthOf(row);
       run.clear();
-      for (std::size_t x = 0; x < std::max(length, widest); ++x) {
-        const PcCell& p = x < length ? row[x] : blank;
+      for (std::size_t x = 0; x < length; ++x) {
+        const std::uint32_t held = row[x];
         Cell cell;
-        cell.glyph = pc::cp437ToUnicode(p.code);
-        cell.fore = colour(p.fore);
-        cell.back = colour(p.back);
-        blinkDropped = blinkDropped || (p.fore >= 16 && colours != PcColours::Keep);
+        cell.glyph = glyphs[HeldCell::code(held)];
+        cell.fore = colourOf(HeldCell::fore(held));
+        cell.back = colourOf(HeldCell::back(held));
+        if (HeldCell::blinks(held)) {
+          if (colours == PcColours::Keep) cell.fore = Colour::pc(cell.fore.pcNumber() + 16);
+          else blinkDropped = true;
+        }
         run.push_back(cell);
       }
       sink.cells(run);
+      if (padTo > length) sink.repeat(blank, padTo - length);
       sink.endRow();
     }
     sink.finish();
     if (blinkDropped) {
       warn("blinking cells (blink without iCE colours) show without blinking: only an art file keeps blink");
     }
+    if (exactReduced) {
+      warn(colours == PcColours::Keep
+               ? "256 and 24-bit colours are written as the nearest of the editor's 16"
+               : "256 and 24-bit colours are written as the nearest of IRC's 99 (--hex keeps them exact)");
+    }
+    if (tableFull_) {
+      warn("more than " + std::to_string(HeldCell::ExactColours) +
+           " exact colours: the rest are shown as the nearest of the PC's 16");
+    }
     if (unknown_ > 0) {
       warn("skipped " + std::to_string(unknown_) + (unknown_ == 1 ? " control sequence" : " control sequences") +
            " it does not know, the first " + firstUnknown_);
     }
+    if (height() == 0 && clearedDrawing_) {
+      warn("the art clears the screen (ESC[2J) after its last glyph: nothing is left to show");
+    }
   }
 
-  int height() const { return static_cast<int>(writtenRows_); }
+  int height() const { return static_cast<int>(drawnRows_); }
   bool sawTab() const { return sawTab_; }
 
  private:
+  // A CR that no LF follows (after more CRs): the glyph ♪ where the
+  // drawing programs stored it.
+  static bool loneCr(std::string_view art, std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < art.size() && art[next] == '\r') ++next;
+    return next < art.size() && art[next] != '\n';
+  }
+
+  // A tab in drawn art, between two glyphs of a row that holds blocks,
+  // shades or lines, is the glyph; elsewhere a move.
+  bool tabIsGlyph(std::string_view art, std::size_t at) {
+    if (tabs_ != Tabs::ByNeighbours) return tabs_ == Tabs::Glyph;
+    if (!lastPutDrawn_ || at + 1 >= art.size() || byteAt(art, at + 1) <= ' ') return false;
+    if (at >= lineEnd_) {
+      const std::size_t before = art.substr(0, at).rfind('\n');
+      const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+      lineEnd_ = std::min(art.size(), art.find('\n', at));
+      lineDrawn_ = false;
+      for (std::size_t i = start; i < lineEnd_ && !lineDrawn_; ++i) lineDrawn_ = byteAt(art, i) >= 176 && byteAt(art, i) <= 223;
+    }
+    return lineDrawn_;
+  }
+
   // The bytes of the sequence at i, and the index after it.
   std::size_t sequence(std::string_view art, std::size_t start) {
     std::size_t i = start + 1;
     if (i >= art.size() || art[i] != '[') {
-      // Not a control sequence: ESC and the byte after it, skipped.
-      i = std::min(art.size(), i + 1);
+      // Not a control sequence: the ESC alone is dropped, what follows is
+      // read as ever.
       noteUnknown(art, start, i);
       return i;
     }
@@ -224,12 +307,19 @@ class AnsiScreen {
     }
     s.final = art[i++];
     if (!perform(s)) noteUnknown(art, start, i);
+    lastPutDrawn_ = false;
     return i;
   }
 
   // Carries out a sequence it knows; false for one it does not.
   bool perform(const Sequence& s) {
     if (s.intermediates) return false;
+    // The line wrap on and off (ANSI.SYS's =7, the terminals' ?7 and 7):
+    // the scene's viewers wrap whatever it says, and so does the reader.
+    if ((s.final == 'h' || s.final == 'l') && s.numbers.size() == 1 && s.numbers[0] == 7 &&
+        (s.marker == 0 || s.marker == '?' || s.marker == '=')) {
+      return true;
+    }
     if (s.marker == '?') {
       if ((s.final == 'h' || s.final == 'l') && s.numbers.size() == 1 && s.numbers[0] == 33) {
         ice_ = s.final == 'h';
@@ -242,10 +332,10 @@ class AnsiScreen {
       case 'm':
         return graphics(s);
       case 'A':
-        y_ = std::max(0, y_ - s.count());
+        y_ = std::max(0L, y_ - s.count());
         return true;
       case 'B':
-        y_ = std::min(MaxRows - 1, y_ + s.count());
+        y_ = std::min(LowestRow, y_ + s.count());
         return true;
       case 'C':
         x_ = std::min(width_ - 1, x_ + s.count());
@@ -255,7 +345,7 @@ class AnsiScreen {
         return true;
       case 'H':
       case 'f':
-        y_ = std::min(MaxRows, std::max(1, s.number(0, 1))) - 1;
+        y_ = std::max(1, s.number(0, 1)) - 1;
         x_ = std::min(width_, std::max(1, s.number(1, 1))) - 1;
         return true;
       case 's':
@@ -292,20 +382,20 @@ class AnsiScreen {
       else if (n == 22) bold_ = false;
       else if (n == 25) blink_ = false;
       else if (n == 27) reverse_ = false;
-      else if (n >= 30 && n <= 37) fore_ = pcOfAnsi(n - 30, false);
-      else if (n == 39) fore_ = DefaultFore;
-      else if (n >= 40 && n <= 47) back_ = pcOfAnsi(n - 40, false);
-      else if (n == 49) back_ = DefaultBack;
-      else if (n >= 90 && n <= 97) fore_ = pcOfAnsi(n - 90, true);
-      else if (n >= 100 && n <= 107) back_ = pcOfAnsi(n - 100, true);
+      else if (n >= 30 && n <= 37) fore_ = {pcOfAnsi(n - 30, false)};
+      else if (n == 39) fore_ = {DefaultFore};
+      else if (n >= 40 && n <= 47) back_ = {pcOfAnsi(n - 40, false)};
+      else if (n == 49) back_ = {DefaultBack};
+      else if (n >= 90 && n <= 97) fore_ = {pcOfAnsi(n - 90, true)};
+      else if (n >= 100 && n <= 107) back_ = {pcOfAnsi(n - 100, true)};
       else if (n == 38 || n == 48) {
-        int& target = n == 38 ? fore_ : back_;
+        PenColour& target = n == 38 ? fore_ : back_;
         const int kind = s.number(k + 1, -1);
         if (kind == 5 && k + 2 < s.numbers.size() && s.number(k + 2, -1) <= 255) {
-          target = nearestVgaOf256(s.number(k + 2, 0));
+          target = {0, true, rgbOf256(s.number(k + 2, 0))};
           k += 2;
         } else if (kind == 2 && k + 4 < s.numbers.size()) {
-          target = nearestVgaColour(s.rgb(k + 2));
+          target = {0, true, s.rgb(k + 2)};
           k += 4;
         } else {
           return false;  // the rest of the numbers cannot be told apart
@@ -321,13 +411,12 @@ class AnsiScreen {
   // the foreground.
   bool trueColour(const Sequence& s) {
     if (s.numbers.size() != 4 || (s.number(0, -1) != 0 && s.number(0, -1) != 1)) return false;
-    const int c = nearestVgaColour(s.rgb(1));
-    (s.number(0, 0) == 1 ? fore_ : back_) = c;
+    (s.number(0, 0) == 1 ? fore_ : back_) = {0, true, s.rgb(1)};
     return true;
   }
 
   void reset() {
-    fore_ = DefaultFore, back_ = DefaultBack;
+    fore_ = {DefaultFore}, back_ = {DefaultBack};
     bold_ = blink_ = reverse_ = false;
   }
 
@@ -337,9 +426,10 @@ class AnsiScreen {
   bool eraseDisplay(int how) {
     if (how == 2) {
       // A cleared screen starts the art again.
+      clearedDrawing_ = clearedDrawing_ || drawnRows_ > 0;
       rows_.clear();
-      writtenRows_ = 0;
-      x_ = y_ = 0;
+      drawnRows_ = 0;
+      x_ = 0, y_ = 0;
     } else if (how == 0) {
       if (static_cast<std::size_t>(y_) < rows_.size()) {
         rows_.resize(static_cast<std::size_t>(y_) + 1);
@@ -359,50 +449,78 @@ class AnsiScreen {
   bool eraseLine(int how) {
     if (how < 0 || how > 2) return false;
     if (static_cast<std::size_t>(y_) >= rows_.size()) return true;
-    std::vector<PcCell>& row = rows_[static_cast<std::size_t>(y_)];
+    std::vector<std::uint32_t>& row = rows_[static_cast<std::size_t>(y_)];
     if (how == 2) {
       row.clear();
     } else if (how == 0) {
       if (static_cast<std::size_t>(x_) < row.size()) row.resize(static_cast<std::size_t>(x_));
     } else {
-      std::fill(row.begin(), row.begin() + std::min(row.size(), static_cast<std::size_t>(x_) + 1), PcCell{});
+      std::fill(row.begin(), row.begin() + std::min(row.size(), static_cast<std::size_t>(x_) + 1), HeldCell::Blank);
     }
     return true;
+  }
+
+  // The held number of a pen colour: a PC colour, brightened by bold or iCE
+  // blink, or an exact one from the art's table.
+  std::uint32_t held(const PenColour& c, bool brighten) {
+    if (!c.exact) return static_cast<std::uint32_t>(c.pc | (brighten ? 8 : 0));
+    if (const auto found = exactIndex_.find(c.rgb); found != exactIndex_.end()) return found->second;
+    if (exactColours_.size() == HeldCell::ExactColours) {
+      tableFull_ = true;
+      return static_cast<std::uint32_t>(nearestVgaColour(c.rgb));
+    }
+    const auto v = static_cast<std::uint32_t>(HeldCell::FirstExact + exactColours_.size());
+    exactColours_.push_back(c.rgb);
+    exactIndex_.emplace(c.rgb, v);
+    return v;
   }
 
   // Writes a glyph at the cursor in the current colours; after the last
   // column the cursor goes on to the next line at once.
   void put(std::uint8_t code, std::string_view art, std::size_t at) {
-    int fore = fore_ | (bold_ ? 8 : 0);
-    int back = back_ | (blink_ && ice_ ? 8 : 0);
+    if (y_ >= MaxRows) refuse(art, at);
+    std::uint32_t fore = held(fore_, bold_);
+    std::uint32_t back = held(back_, blink_ && ice_);
     if (reverse_) {
-      // As the PC's attribute byte: the colours change places, the
-      // brightness bits stay where they are.
-      const int f = fore, b = back;
-      fore = (b & 7) | (f & 8);
-      back = (f & 7) | (b & 8);
+      if (fore < 16 && back < 16) {
+        // As the PC's attribute byte: the colours change places, the
+        // brightness bits stay where they are.
+        const std::uint32_t f = fore, b = back;
+        fore = (b & 7) | (f & 8);
+        back = (f & 7) | (b & 8);
+      } else {
+        std::swap(fore, back);
+      }
     }
-    if (blink_ && !ice_) fore += 16;
-    if (static_cast<std::size_t>(y_) >= rows_.size()) rows_.resize(static_cast<std::size_t>(y_) + 1);
-    writtenRows_ = std::max(writtenRows_, static_cast<std::size_t>(y_) + 1);
-    std::vector<PcCell>& row = rows_[static_cast<std::size_t>(y_)];
-    if (static_cast<std::size_t>(x_) >= row.size()) row.resize(static_cast<std::size_t>(x_) + 1);
-    row[static_cast<std::size_t>(x_)] = PcCell{code, static_cast<std::uint8_t>(fore), static_cast<std::uint8_t>(back)};
-    if (++x_ == width_) nextLine(art, at);
+    const auto y = static_cast<std::size_t>(y_);
+    if (y >= rows_.size()) rows_.resize(y + 1);
+    drawnRows_ = std::max(drawnRows_, y + 1);
+    std::vector<std::uint32_t>& row = rows_[y];
+    const auto x = static_cast<std::size_t>(x_);
+    if (x >= row.size()) {
+      // Rows grow as wide as the art at most, whatever they were given.
+      if (x >= row.capacity()) row.reserve(std::min(static_cast<std::size_t>(width_), std::max(x + 1, 2 * row.capacity())));
+      row.resize(x + 1, HeldCell::Blank);
+    }
+    row[x] = HeldCell::of(code, fore, back, blink_ && !ice_);
+    lastPutDrawn_ = code > ' ';
+    if (++x_ == width_) nextLine();
   }
 
-  // The cursor to the start of the next line, for the byte at `at`.
-  void nextLine(std::string_view art, std::size_t at) {
+  // The cursor to the start of the next line.
+  void nextLine() {
     x_ = 0;
-    if (y_ + 1 >= MaxRows) {
-      const std::size_t before = art.substr(0, at).rfind('\n');
-      int line = 1;
-      for (std::size_t i = 0; i < at; ++i) line += art[i] == '\n';
-      const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-      throw BadInput(line, static_cast<int>(at - lineStart + 1), "byte",
-                     "ANSI art of more than " + std::to_string(MaxRows) + " rows");
-    }
-    ++y_;
+    y_ = std::min(LowestRow, y_ + 1);
+    lastPutDrawn_ = false;
+  }
+
+  // A glyph below the rows the reader holds: the art is refused at its byte.
+  [[noreturn]] static void refuse(std::string_view art, std::size_t at) {
+    const std::size_t before = art.substr(0, at).rfind('\n');
+    const auto line = 1 + std::count(art.begin(), art.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+    throw BadInput(static_cast<int>(line), static_cast<int>(at - lineStart + 1), "byte",
+                   "ANSI art of more than " + std::to_string(MaxRows) + " rows");
   }
 
   void noteUnknown(std::string_view art, std::size_t start, std::size_t end) {
@@ -422,16 +540,29 @@ class AnsiScreen {
 
   const int width_;
   bool ice_;
-  const bool tabIsGlyph_;
-  std::vector<std::vector<PcCell>> rows_;
-  // The art's height: one past the last row a glyph was written to, whatever
+  const Tabs tabs_;
+  const bool crIsGlyph_;
+  std::vector<std::vector<std::uint32_t>> rows_;
+  // The exact colours the art uses, each once.
+  std::vector<std::uint32_t> exactColours_;
+  std::unordered_map<std::uint32_t, std::uint32_t> exactIndex_;
+  bool tableFull_ = false;
+  // The art's height: one past the last row a glyph was drawn in, whatever
   // an erase left of it since.
-  std::size_t writtenRows_ = 0;
-  int x_ = 0, y_ = 0;
-  int savedX_ = 0, savedY_ = 0;
-  int fore_ = DefaultFore, back_ = DefaultBack;
+  std::size_t drawnRows_ = 0;
+  bool clearedDrawing_ = false;
+  int x_ = 0;
+  long y_ = 0;
+  int savedX_ = 0;
+  long savedY_ = 0;
+  PenColour fore_{DefaultFore}, back_{DefaultBack};
   bool bold_ = false, blink_ = false, reverse_ = false;
   bool sawTab_ = false;
+  // Whether the byte before is a glyph other than a blank, and whether
+  // the line of bytes up to lineEnd_ holds blocks, shades or lines.
+  bool lastPutDrawn_ = false;
+  std::size_t lineEnd_ = 0;
+  bool lineDrawn_ = false;
   int unknown_ = 0;
   std::string firstUnknown_;
 };
@@ -451,9 +582,10 @@ AnsiArtInfo ansiArtInfo(std::string_view bytes) {
     // Character data: ASCII, ANSi, ANSiMation, PCBoard, Avatar, TundraDraw.
     const bool characters = dataType == 1 && (fileType <= 2 || fileType == 4 || fileType == 5 || fileType == 8);
     if (characters) {
-      if (const unsigned w = littleEndian16(record, 96); w > 0) info.width = static_cast<int>(w);
+      if (const unsigned w = littleEndian16(record, 96); w > 0) info.width = static_cast<int>(w), info.widthGiven = true;
       info.lines = static_cast<int>(littleEndian16(record, 98));
       info.iceColours = fileType <= 2 && (byteAt(record, 105) & 1) != 0;
+      info.font = sauceText(record.substr(106, 22));
     }
     end -= SauceSize;
     const std::size_t commentLines = byteAt(record, 104);
@@ -469,6 +601,8 @@ AnsiArtInfo ansiArtInfo(std::string_view bytes) {
   return info;
 }
 
+int AnsiArtInfo::cellHeight() const { return font.rfind("IBM VGA50", 0) == 0 ? 8 : 16; }
+
 std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback) {
   std::string title = info.title.empty() ? std::string(fallback) : info.title;
   if (!info.author.empty()) title += " by " + info.author;
@@ -476,22 +610,34 @@ std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback) {
   return title;
 }
 
-void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours) {
+void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, const AnsiReading& how) {
   const AnsiArtInfo info = ansiArtInfo(bytes);
   const std::string_view art = bytes.substr(0, info.artBytes);
-  AnsiScreen screen(info.width, info.iceColours, false);
+  const int width = how.columns.value_or(info.width);
+  const bool ice = how.ice.value_or(info.iceColours);
+  // A record naming a width or a font comes from a drawing program, which
+  // stores a tab as its glyph, as it stores a lone CR.
+  const bool drawn = info.widthGiven || !info.font.empty();
+  const Tabs tabs = drawn ? Tabs::Glyph : info.lines > 0 ? Tabs::Move : Tabs::ByNeighbours;
+  AnsiScreen screen(width, ice, tabs, info.sauce);
   screen.read(art);
-  if (info.lines > 0 && screen.sawTab() && screen.height() != info.lines) {
-    // The drawing programs stored the tab's glyph; where that reading
-    // matches the record's line count, it is the art.
-    AnsiScreen glyphs(info.width, info.iceColours, true);
+  if (tabs == Tabs::Move && screen.sawTab() && screen.height() != info.lines) {
+    // Where only the glyphs' reading matches the record's line count, it is
+    // the art.
+    AnsiScreen glyphs(width, ice, Tabs::Glyph, info.sauce);
     glyphs.read(art);
     if (glyphs.height() == info.lines) {
-      glyphs.give(sink, warn, colours);
+      glyphs.give(sink, warn, how);
       return;
     }
   }
-  screen.give(sink, warn, colours);
+  screen.give(sink, warn, how);
+}
+
+void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, PcColours colours) {
+  AnsiReading how;
+  how.colours = colours;
+  readAnsiArt(bytes, sink, warn, how);
 }
 
 }  // namespace ircpaint::convert

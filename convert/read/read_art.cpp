@@ -99,25 +99,61 @@ Art readArtItems(std::string_view bytes) {
 
 namespace ircpaint::convert {
 
-void sendArt(const Art& art, CellSink& sink) {
-  const std::int16_t* map = ircMap();
+namespace {
+
+// One colour of a cell as `shown` and `colours` ask; n is 0..15.
+Colour cellColour(int n, PcColours colours, ArtColours shown) {
+  static const std::array<std::int16_t, 16> editorOfExport = editorColoursOfExport();
+  if (shown == ArtColours::Export) {
+    const int irc = exportIrcOf(n);
+    return colours == PcColours::Keep ? Colour::pc(editorOfExport[static_cast<std::size_t>(irc)]) : Colour::irc(irc);
+  }
+  switch (colours) {
+    case PcColours::Keep:
+      return Colour::pc(n);
+    case PcColours::Irc:
+      return Colour::irc(ircOfPc(n));
+    case PcColours::Vga:
+      break;
+  }
+  return Colour::hex(vgaRgb(n));
+}
+
+}  // namespace
+
+void sendArt(const Art& art, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn) {
   std::vector<Cell> row;
+  bool blinkDropped = false;
   for (int y = 1; y <= art.height; ++y) {
     row.clear();
     for (int x = 1; x <= art.width; ++x) {
       const int fore = art.cells.foreGrid[x - 1][y - 1];
+      int back = art.cells.backGrid[x - 1][y - 1] & 15;
+      // The PC has no bright backgrounds: 8..15 show as 0..7.
+      if (shown == ArtColours::Screen) back &= 7;
+      const bool blinks = fore >= 16;
       Cell c;
       c.glyph = pc::cp437ToUnicode(static_cast<std::uint8_t>(art.cells.charGrid[x - 1][y - 1] & 255));
-      c.fore = Colour::irc(map[(fore >= 16 ? fore - 16 : fore) & 15]);
-      c.back = Colour::irc(map[art.cells.backGrid[x - 1][y - 1] & 15]);
+      c.fore = cellColour((blinks ? fore - 16 : fore) & 15, colours, shown);
+      // The art file keeps a blink the editor's screen shows.
+      if (blinks && colours == PcColours::Keep && shown != ArtColours::Export) c.fore = Colour::pc(fore);
+      blinkDropped = blinkDropped || (blinks && !(colours == PcColours::Keep && shown != ArtColours::Export));
+      c.back = cellColour(back, colours, shown);
       row.push_back(c);
     }
     sink.cells(row);
     sink.endRow();
   }
   sink.finish();
+  // Only the screen's colours say so: a channel takes what the command
+  // prints to standard error too, and the export drops blink without a word.
+  if (blinkDropped && shown == ArtColours::Screen && warn) {
+    warn("blinking cells show without blinking: only an art file keeps blink");
+  }
 }
 
-void readArtFileCells(std::string_view bytes, CellSink& sink) { sendArt(readArtFile(bytes), sink); }
+void readArtFileCells(std::string_view bytes, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn) {
+  sendArt(readArtFile(bytes), sink, colours, shown, warn);
+}
 
 }  // namespace ircpaint::convert

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "convert/model/colours.h"
 #include "convert/model/irc_art.h"
 #include "convert/read/readers.h"
 #include "pc/cp437.h"
@@ -143,7 +144,7 @@ class LayoutReader {
 
 }  // namespace
 
-bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding) {
+bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding, PcColours colours) {
   std::vector<int> units;
   if (encoding == Encoding::Guess) encoding = utf8Above127(bytes) ? Encoding::Utf8 : Encoding::Cp437;
   if (encoding == Encoding::Utf8) {
@@ -156,7 +157,16 @@ bool readExportLayout(std::string_view bytes, CellSink& sink, Encoding encoding)
   std::vector<std::vector<Cell>> rows;
   LayoutReader reader(std::move(units));
   if (!reader.read(rows)) return false;
-  for (const auto& row : rows) {
+  // For the editor's art file its codes are the editor's colours again, by
+  // the export's own map.
+  static const std::array<std::int16_t, 16> editorColour = editorColoursOfExport();
+  auto asEditorColour = [](Colour& c) {
+    if (c.isIrc() && c.ircNumber() < 16) c = Colour::pc(editorColour[static_cast<std::size_t>(c.ircNumber())]);
+  };
+  for (auto& row : rows) {
+    if (colours == PcColours::Keep) {
+      for (Cell& c : row) asEditorColour(c.fore), asEditorColour(c.back);
+    }
     sink.cells(row);
     sink.endRow();
   }

@@ -17,6 +17,13 @@ bool blockShape(int ch, Rect& s) {
 
 bool isShade(int ch) { return ch >= 176 && ch <= 178; }
 
+bool shadeDot(int ch, int x, int y) {
+  // Rows of the tile, top first: a bit for each column, left first.
+  static constexpr std::array<std::array<int, 2>, 3> Tiles{{{0b10, 0b00}, {0b10, 0b01}, {0b11, 0b10}}};
+  if (!isShade(ch) || x < 0 || x > 1 || y < 0 || y > 1) return false;
+  return (Tiles[static_cast<std::size_t>(ch - 176)][static_cast<std::size_t>(y)] >> (1 - x) & 1) != 0;
+}
+
 namespace {
 
 // A line character by its arms: up, right, down, left, each 0 (none), 1

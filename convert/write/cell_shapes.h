@@ -23,6 +23,9 @@ bool blockShape(int ch, Rect& s);
 // (0, 0), of ▒ at (0, 0) and (1, 1); ▓ leaves out (1, 1) only.
 bool isShade(int ch);
 
+// Whether the shade ch has a dot at (x, y) of its tile, x and y 0 or 1.
+bool shadeDot(int ch, int x, int y);
+
 // The fore-coloured pieces of a single or double line character (codes
 // 179..218); empty for any other code. A single line is two pixels thick
 // through the middle of the cell, a double line two such lines with two

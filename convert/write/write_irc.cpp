@@ -212,8 +212,9 @@ class RowEncoder {
   void step(const std::vector<Node>& before, std::uint8_t attributesBefore, const Need& need, const Next& nf,
             const Next& nb, std::vector<Node>& now) const {
     // The colours a cell may leave: what it shows, or for a colour it does
-    // not show the one there is, a later cell's, or a one-digit one.
-    Colour fores[4], backs[4];
+    // not show the one there is, a later cell's, a one-digit one, or (a
+    // foreground) black as ^D writes it.
+    Colour fores[5], backs[4];
     for (std::size_t k = 0; k < before.size(); ++k) {
       const Node& from = before[k];
       for (const Reset reset : {Reset::None, Reset::Colours, Reset::All}) {
@@ -228,6 +229,8 @@ class RowEncoder {
           fores[foreCount++] = f0;
           for (int j = 0; j < nf.count; ++j) fores[foreCount++] = nf.c[j];
           fores[foreCount++] = Colour::irc(1);
+          // ^D 000000,rrggbb sets a hex background alone.
+          fores[foreCount++] = Colour::hex(0);
         }
         if (need.back) {
           backs[backCount++] = need.b;

@@ -28,6 +28,26 @@ class MrcWriter : public CellSink {
     }
   }
 
+  // Only the copies the art file can keep are looked at one by one: a crop
+  // costs the cells it keeps, not the art's width.
+  void repeat(const Cell& cell, std::size_t count) override {
+    const long w = cell.width;
+    if (w == 0 || count == 0) {
+      if (count > 0) cells(std::span<const Cell>(&cell, 1));
+      return;
+    }
+    auto step = [&](std::size_t n) {
+      column_ = static_cast<int>(std::min<long>(column_ + static_cast<long>(n) * w, 1L << 30));
+      count -= n;
+    };
+    if (!inRows()) return step(count);
+    const int start = crop_ ? crop_->x : 0;
+    const int end = crop_ ? crop_->x + crop_->columns : MaxArtWidth;
+    if (column_ < start) step(std::min<std::size_t>(count, static_cast<std::size_t>((start - column_) / w)));
+    for (; count > 0 && column_ < end; --count) cells(std::span<const Cell>(&cell, 1));
+    step(count);
+  }
+
   void endRow() override {
     fullWidth_ = std::max(fullWidth_, column_);
     ++fullHeight_;

@@ -36,14 +36,14 @@ std::string shadeId(int ch, std::uint32_t rgb) { return "s" + std::to_string(ch 
 void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
   out += "<pattern id=\"" + shadeId(ch, rgb) + "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">\n";
   const std::string fill = Painted::hexOf(rgb);
-  if (ch == 176) {
-    appendRect(out, 0, 0, 1, 1, fill);
-  } else if (ch == 177) {
-    appendRect(out, 0, 0, 1, 1, fill);
-    appendRect(out, 1, 1, 1, 1, fill);
-  } else {
-    appendRect(out, 0, 0, 2, 1, fill);
-    appendRect(out, 1, 1, 1, 1, fill);
+  // Each row's dots, side by side ones as one rect.
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) {
+      if (!shadeDot(ch, x, y)) continue;
+      const int w = x == 0 && shadeDot(ch, 1, y) ? 2 : 1;
+      appendRect(out, x, y, w, 1, fill);
+      x += w - 1;
+    }
   }
   out += "</pattern>\n";
 }

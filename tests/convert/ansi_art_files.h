@@ -24,6 +24,7 @@ struct SauceFields {
   bool ice = false;  // ANSiFlags bit 0
   std::vector<std::string> comments;
   bool endOfFile = true;  // a ^Z before the comments and the record
+  std::string font;       // TInfoS, as "IBM VGA50"
 };
 
 inline std::string padded(const std::string& text, std::size_t size) {
@@ -54,7 +55,9 @@ inline std::string sauceTail(const SauceFields& f, std::size_t artSize) {
   u16(r, 0);
   r += static_cast<char>(f.comments.size());
   r += static_cast<char>(f.ice ? 1 : 0);
-  r += std::string(22, '\0');
+  std::string font = f.font.substr(0, 22);
+  font.resize(22, '\0');
+  r += font;
   return tail + r;
 }
 
@@ -216,6 +219,165 @@ inline std::string ansiFile(const PcArt& art, Layout layout, std::uint32_t seed 
     out += "\x1B[0m\x1B[" + std::to_string(art.height) + ";1H";
   }
   return out + "\x1B[0m";
+}
+
+// 0xRRGGBB of a PC colour as the VGA shows it.
+inline std::uint32_t vgaRgbOf(int colour) {
+  static const std::uint32_t vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  return vga[colour & 15];
+}
+
+// A cell as a viewer draws it: a code-page-437 code in two RGB colours.
+struct SceneCell {
+  std::uint8_t code = ' ';
+  std::uint32_t fore = 0xAAAAAA;
+  std::uint32_t back = 0x000000;
+  bool operator==(const SceneCell&) const = default;
+};
+
+// A piece of the scene's shapes with the cells it shows: every row as wide
+// as the piece, the PC's blank past what was drawn.
+struct ScenePiece {
+  std::string name;
+  std::string bytes;
+  int width = 80;
+  std::vector<std::vector<SceneCell>> rows;
+  // ansilove (with -S, reading the record) draws it so: false where the
+  // scene's renderer itself parts from what the artist drew.
+  bool ansiloveReadsIt = true;
+  bool ice = false;
+  int cellHeight = 16;  // 8 for the IBM VGA50 font
+};
+
+inline std::vector<std::vector<SceneCell>> sceneCellsOf(const PcArt& art) {
+  std::vector<std::vector<SceneCell>> rows;
+  for (int y = 0; y < art.height; ++y) {
+    std::vector<SceneCell> row;
+    for (int x = 0; x < art.width; ++x) {
+      const PcCell& c = art.at(x, y);
+      row.push_back({c.code, vgaRgbOf(c.fore), vgaRgbOf(c.back)});
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The art as PabloDraw saves 24-bit colours: ESC[1;R;G;Bt the fore,
+// ESC[0;R;G;Bt the back, each colour a little off the VGA's, so no viewer
+// could take it for one of the 16; a bold and a dark fore before each
+// change, which must not brighten the exact colour.
+inline std::string pabloFile(const PcArt& art, std::vector<std::vector<SceneCell>>& rows) {
+  auto shifted = [](int colour, int by) {
+    const std::uint32_t v = vgaRgbOf(colour);
+    std::uint32_t c = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const int channel = static_cast<int>(v >> shift & 255);
+      c |= static_cast<std::uint32_t>(channel > 128 ? channel - by : channel + by) << shift;
+    }
+    return c;
+  };
+  auto rgb = [](std::uint32_t c) {
+    return std::to_string(c >> 16 & 255) + ";" + std::to_string(c >> 8 & 255) + ";" + std::to_string(c & 255);
+  };
+  std::string out = "\x1B[0m\x1B[2J";
+  rows.assign(static_cast<std::size_t>(art.height), std::vector<SceneCell>(static_cast<std::size_t>(art.width)));
+  std::uint32_t fore = 0xAAAAAA, back = 0;
+  for (int y = 0; y < art.height; ++y) {
+    const int length = art.rowLength(y);
+    for (int x = 0; x < length; ++x) {
+      const PcCell& p = art.at(x, y);
+      const std::uint32_t f = shifted(p.fore, 3 + (x + y) % 5), b = shifted(p.back, 2 + x % 3);
+      if (f != fore) out += "\x1B[1;30m\x1B[1;" + rgb(f) + "t";
+      if (b != back) out += "\x1B[0;" + rgb(b) + "t";
+      fore = f, back = b;
+      out += static_cast<char>(p.code);
+      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = {p.code, f, b};
+    }
+    if (length < art.width && y + 1 < art.height) out += "\r\n";
+  }
+  return out + "\x1B[0m";
+}
+
+// The collection the converter is held to: the shapes real pieces come in.
+inline std::vector<ScenePiece> scenePieces() {
+  std::vector<ScenePiece> pieces;
+  auto withRecord = [](const std::string& art, SauceFields f) { return art + sauceTail(f, art.size()); };
+  {
+    // 160 columns, iCE backgrounds, saved line by line.
+    const PcArt art = drawnPiece(160, 30, true, 31);
+    SauceFields f;
+    f.width = 160, f.lines = 30, f.ice = true, f.title = "wide";
+    pieces.push_back({"wide160.ans", withRecord(ansiFile(art, Layout::Lines), f), 160, sceneCellsOf(art), true, true});
+  }
+  {
+    // iCE, blocks placed by the cursor in any order.
+    const PcArt art = drawnPiece(80, 25, true, 32);
+    SauceFields f;
+    f.lines = 25, f.ice = true;
+    pieces.push_back({"ice.ans", withRecord(ansiFile(art, Layout::Positioned, 32), f), 80, sceneCellsOf(art), true, true});
+  }
+  {
+    // PabloDraw's 24-bit colours.
+    const PcArt art = drawnPiece(80, 25, true, 33);
+    ScenePiece p{"pablo24.ans", "", 80, {}, true, true};
+    SauceFields f;
+    f.lines = 25, f.ice = true, f.title = "desert";
+    p.bytes = withRecord(pabloFile(art, p.rows), f);
+    pieces.push_back(p);
+  }
+  {
+    // No SAUCE record, no iCE: the viewers' 80 columns.
+    const PcArt art = drawnPiece(80, 40, false, 34);
+    pieces.push_back({"nosauce.ans", ansiFile(art, Layout::Lines), 80, sceneCellsOf(art), true, false});
+  }
+  {
+    // The IBM VGA50 font: 50 rows of 8 x 8 cells.
+    const PcArt art = drawnPiece(80, 50, false, 35);
+    SauceFields f;
+    f.lines = 50, f.font = "IBM VGA50";
+    ScenePiece p{"vga50.ans", withRecord(ansiFile(art, Layout::Lines), f), 80, sceneCellsOf(art), true, false};
+    p.cellHeight = 8;
+    pieces.push_back(p);
+  }
+  {
+    // Tabs drawn as the glyph ○ by a drawing program, between blocks and
+    // at the start of a row; ansilove moves instead.
+    PcArt art = drawnPiece(80, 25, false, 36);
+    for (int y = 0; y < art.height; ++y) {
+      for (int x = 1; x + 1 < art.width; ++x) {
+        if (!art.at(x - 1, y).blank() && !art.at(x + 1, y).blank() && (x * 7 + y) % 23 == 0) art.at(x, y).code = 9;
+      }
+    }
+    art.at(0, 24) = {9, 14, 0};
+    SauceFields f;
+    f.lines = 25;
+    pieces.push_back({"tabglyphs.ans", withRecord(ansiFile(art, Layout::Lines), f), 80, sceneCellsOf(art), false, false});
+  }
+  {
+    // Text in the manner of ANSI.SYS: a tab moves to the next multiple of
+    // 8 columns (each from a multiple of 8 here, where ansilove's move of
+    // 8 agrees). No record.
+    const std::string text = "\x1B[0;1;33mNAME\x1B[0m    \tVALUE\r\n\tindented\r\n\x1B[36mcolumns\x1B[0m \tone     \ttwo\r\n";
+    PcArt art(80, 3);
+    auto put = [&](int x, int y, const std::string& s, int fore) {
+      for (std::size_t i = 0; i < s.size(); ++i) art.at(x + static_cast<int>(i), y) = {static_cast<std::uint8_t>(s[i]), static_cast<std::uint8_t>(fore), 0};
+    };
+    put(0, 0, "NAME", 14), put(16, 0, "VALUE", 7), put(8, 1, "indented", 7), put(0, 2, "columns", 3);
+    put(16, 2, "one", 7), put(32, 2, "two", 7);
+    pieces.push_back({"tabmoves.asc", text, 80, sceneCellsOf(art), true, false});
+  }
+  {
+    // A lone CR in a piece with a record is the glyph ♪; CR LF ends a line.
+    PcArt art(80, 2);
+    const std::string first = "la \x0D la";
+    for (std::size_t i = 0; i < first.size(); ++i) art.at(static_cast<int>(i), 0) = {static_cast<std::uint8_t>(first[i]), 11, 0};
+    art.at(0, 1) = {219, 7, 0};
+    SauceFields f;
+    f.lines = 2;
+    pieces.push_back({"lonecr.ans", withRecord("\x1B[0;1;36m" + first + "\r\n\x1B[0m\xDB", f), 80, sceneCellsOf(art), false, false});
+  }
+  return pieces;
 }
 
 }  // namespace ircpaint::convert_test

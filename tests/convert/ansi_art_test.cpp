@@ -16,9 +16,6 @@ namespace {
 
 using namespace convert_test;
 
-// The PC colours in IRC's numbers, in PC order.
-constexpr int IrcOfPc[16] = {1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
-
 enum class Ice { Off, BySauce, BySequence };
 
 struct Piece {

@@ -9,6 +9,7 @@
 #include "convert/ansi_art_files.h"
 #include "convert/read/readers.h"
 #include "convert/model/irc_art.h"
+#include "pc/cp437.h"
 
 namespace ircpaint {
 namespace {
@@ -125,7 +126,9 @@ const GlyphCase glyphCases[] = {
     {"trailing default blanks are no part of a row", "AB   \r\nC", {"AB", "C"}},
     {"coloured trailing blanks are", "AB\x1B[44m  ", {"AB  "}},
     {"a blank in another fore is", "AB\x1B[31m ", {"AB "}},
-    {"unknown sequences are skipped whole", "A\x1B[?7hB\x1B[=1zC\x1B[4mD\x1B[2;3$xE\x1B" "cF", {"ABCDEF"}},
+    {"unknown sequences are skipped whole", "A\x1B[?1hB\x1B[=1zC\x1B[4mD\x1B[2;3$xE", {"ABCDE"}},
+    {"ESC and a byte other than [: only the ESC is dropped", "A\x1B B\x1B" "cC\x1B", {"A BcC"}},
+    {"wrap-mode sets are known", "A\x1B[7hB\x1B[?7lC\x1B[=7hD\x1B[=7lE\x1B[?7h\x1B[7lF", {"ABCDEF"}},
     {"a sequence cut off by the end is skipped", "AB\x1B[12;", {"AB"}},
     {"a sequence of very many numbers is skipped", "A\x1B[" + std::string(100000, ';') + "31mB", {"AB"}},
 };
@@ -174,7 +177,7 @@ const ColourCase colourCases[] = {
      {"e0 e2 62"}},
     {"PabloDraw's 24-bit colours", "\x1B[1;255;85;85tA\x1B[0;0;0;170tB\x1B[1;0;0;0t\x1B[0;255;255;255tC",
      {"c0 c1 0f"}},
-    {"PabloDraw's colour with bold on top", "\x1B[1m\x1B[1;0;0;170tA", {"90"}},
+    {"PabloDraw's colour with bold on top is that colour", "\x1B[1m\x1B[1;0;0;170tA", {"10"}},
     {"an unknown SGR number leaves the rest done", "\x1B[4;31mA", {"40"}},
 };
 
@@ -188,9 +191,11 @@ TEST(AnsiReader, SgrColoursAsThePcShowsThem) {
 TEST(AnsiReader, UnknownSequencesGiveOneWarningNamingTheFirst) {
   const Read r = readAnsi("A\x1B[?7hB\x1B[=1zC\x1B[4mD\x1B" "cE");
   ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_NE(r.warnings[0].find("4 control sequences"), std::string::npos) << r.warnings[0];
-  EXPECT_NE(r.warnings[0].find("ESC[?7h at byte 2"), std::string::npos) << r.warnings[0];
-  EXPECT_TRUE(readAnsi("\x1B[0;1;33;44mA\x1B[3;4H\x1B[s\x1B[u\x1B[K\x1B[2J").warnings.empty());
+  EXPECT_NE(r.warnings[0].find("3 control sequences"), std::string::npos) << r.warnings[0];
+  EXPECT_NE(r.warnings[0].find("ESC[=1z at byte 8"), std::string::npos) << r.warnings[0];
+  EXPECT_TRUE(readAnsi("\x1B[0;1;33;44mA\x1B[3;4H\x1B[s\x1B[u\x1B[K").warnings.empty());
+  // The wrap modes ANSI.SYS and terminals know are no loss.
+  EXPECT_TRUE(readAnsi("\x1B[?7hA\x1B[=7lB\x1B[7h\x1B[?7l\x1B[=7h\x1B[7l").warnings.empty());
 }
 
 // --- The colours each writer gets -----------------------------------------
@@ -320,23 +325,24 @@ TEST(AnsiReader, SauceWidthAndIceFlag) {
 }
 
 TEST(AnsiReader, TabIsTheGlyphWhereOnlyThatMatchesTheRecordsLineCount) {
-  // Eight columns: as a move the tab leaves H on the first row; as the
-  // glyph the row fills and H goes on to a second.
-  const std::string art = "ABCDEFG\tH";
+  // A record of no width, text: as a move the tab leaves H in the last
+  // column of the first row; as the glyph the row fills and H goes on to a
+  // second.
+  const std::string art = std::string(79, '.') + "\tH";
   struct Case {
     int lines;
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {0, {"ABCDEFGH"}},
-      {1, {"ABCDEFGH"}},
-      {2, {"ABCDEFG○", "H"}},
-      {3, {"ABCDEFGH"}},  // neither matches: the viewers' move
+      {0, {std::string(79, '.') + "H"}},
+      {1, {std::string(79, '.') + "H"}},
+      {2, {std::string(79, '.') + "○", "H"}},
+      {3, {std::string(79, '.') + "H"}},  // neither matches: the viewers' move
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("SAUCE lines " + std::to_string(c.lines));
     SauceFields f;
-    f.width = 8;
+    f.width = 0;
     f.lines = c.lines;
     EXPECT_EQ(glyphRows(readAnsi(withSauce(art, f), PcColours::Irc).rows), c.rows);
   }
@@ -358,7 +364,136 @@ TEST(AnsiReader, AnArtFarDownIsRefusedNotHeld) {
   try {
     readAnsi("\x1B[9999999BX\r\nY");
   } catch (const convert::BadInput& e) {
-    EXPECT_EQ(e.where(), "line 1, byte 13");
+    EXPECT_EQ(e.where(), "line 1, byte 11");
+  }
+}
+
+// --- As the artists drew it ---------------------------------------------
+
+TEST(AnsiReader, BoldAndIceBlinkBrightenOnlyThePcColours) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint32_t fore, back;
+  };
+  const Case cases[] = {
+      {"PabloDraw's fore after bold black", "\x1B[1;30m\x1B[1;170;85;0tX", 0xAA5500, 0x000000},
+      {"38;2 under bold", "\x1B[1m\x1B[38;2;170;85;0mX", 0xAA5500, 0x000000},
+      {"38;5 under bold", "\x1B[1m\x1B[38;5;130mX", 0xAF5F00, 0x000000},
+      {"38;5 of the first 16 under bold", "\x1B[1m\x1B[38;5;4mX", 0x0000AA, 0x000000},
+      {"a 24-bit back under iCE blink", "\x1B[?33h\x1B[5m\x1B[48;2;0;0;170mX", 0xAAAAAA, 0x0000AA},
+      {"PabloDraw's back under iCE blink", "\x1B[?33h\x1B[5;1m\x1B[0;170;0;0tX", 0xFFFFFF, 0xAA0000},
+      {"reverse of an exact fore", "\x1B[7m\x1B[38;2;1;2;3mX", 0x000000, 0x010203},
+      {"the 16 still brighten", "\x1B[1;30m\x1B[?33h\x1B[5;44mX", 0x555555, 0x5555FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = readAnsi(c.bytes, PcColours::Vga);
+    ASSERT_EQ(r.rows.rows.size(), 1u);
+    EXPECT_EQ(r.rows.rows[0][0].fore, Colour::hex(c.fore));
+    EXPECT_EQ(r.rows.rows[0][0].back, Colour::hex(c.back));
+  }
+}
+
+TEST(AnsiReader, ExactColoursStayForPicturesAndGoToTheNearestWithOneWarningElse) {
+  const std::string art = "\x1B[38;2;1;2;3mA\x1B[48;5;130mB\r\n\x1B[1;200;100;50tC\x1B[38;2;170;85;0mD";
+  const Read pictures = readAnsi(art, PcColours::Vga);
+  ASSERT_EQ(pictures.rows.rows.size(), 2u);
+  EXPECT_EQ(pictures.rows.rows[0][0].fore, Colour::hex(0x010203));
+  EXPECT_EQ(pictures.rows.rows[0][1].back, Colour::hex(0xAF5F00));
+  EXPECT_EQ(pictures.rows.rows[1][0].fore, Colour::hex(0xC86432));
+  EXPECT_TRUE(pictures.warnings.empty());
+  // IRC: the nearest of mIRC's 99 (black 1, B56300 41, B56300 41).
+  const Read irc = readAnsi(art, PcColours::Irc);
+  EXPECT_EQ(irc.rows.rows[0][0].fore, Colour::irc(1));
+  EXPECT_EQ(irc.rows.rows[0][1].back, Colour::irc(41));
+  EXPECT_EQ(irc.rows.rows[1][0].fore, Colour::irc(41));
+  ASSERT_EQ(irc.warnings.size(), 1u);
+  EXPECT_NE(irc.warnings[0].find("nearest"), std::string::npos) << irc.warnings[0];
+  // The art file: the nearest of the 16; a colour that is one of them
+  // exactly is no loss.
+  const Read mrc = readAnsi(art, PcColours::Keep);
+  EXPECT_EQ(colourRows(mrc.rows), (std::vector<std::string>{"00 06", "66 66"}));
+  ASSERT_EQ(mrc.warnings.size(), 1u);
+  EXPECT_TRUE(readAnsi("\x1B[38;2;170;85;0mD\x1B[48;5;12mE", PcColours::Keep).warnings.empty());
+}
+
+TEST(AnsiReader, TabsAreTheGlyphInDrawnArtAndAMoveInText) {
+  SauceFields sauce;
+  sauce.lines = 1;
+  SauceFields noWidth = sauce;
+  noWidth.width = 0;
+  const GlyphCase cases[] = {
+      {"a record with a width: the glyph, between blocks", withSauce("\xDB\xDB\t\xDB\xDB", sauce), {"██○██"}},
+      {"a record with a width: the glyph, anywhere", withSauce("\tA \t", sauce), {"○A ○"}},
+      {"a record with a font: the glyph", withSauce("A\tB", [&] { SauceFields f = noWidth; f.font = "IBM VGA"; return f; }()),
+       {"A○B"}},
+      {"no record, between glyphs of a drawn row: the glyph", "\xB2\xB2\t\xB2\xB2", {"▓▓○▓▓"}},
+      {"no record, a drawn row's tab after a blank: a move", "\xB2 \t\xB2", {"▓       ▓"}},
+      {"no record, text: a move", "Name:\tJohn\r\nAge:\t42", {"Name:   John", "Age:    42"}},
+      {"a record of no width: a move by its line count", withSauce("AB\tC", noWidth), {"AB      C"}},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(glyphRows(readAnsi(c.bytes, PcColours::Irc).rows), c.rows);
+  }
+}
+
+TEST(AnsiReader, ALoneCrInAPieceWithARecordIsTheGlyph) {
+  SauceFields f;
+  const GlyphCase cases[] = {
+      {"a lone CR", withSauce("AB\rC\r\nD", f), {"AB♪C", "D"}},
+      {"CR CR LF ends the line", withSauce("AB\r\r\nC", f), {"AB", "C"}},
+      {"a CR at the end", withSauce("AB\r", f), {"AB"}},
+      {"without a record a CR goes back", "AB\rC", {"CB"}},
+  };
+  for (const GlyphCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(glyphRows(readAnsi(c.bytes, PcColours::Irc).rows), c.rows);
+  }
+}
+
+TEST(AnsiReader, MovesPastTheArtMakeNoRowsAndTheRefusalCountsDrawnRows) {
+  EXPECT_EQ(glyphRows(readAnsi("A\x1B[999999999B", PcColours::Irc).rows), (std::vector<std::string>{"A"}));
+  std::string lines = "A";
+  for (int i = 0; i < 150000; ++i) lines += "\r\n";
+  EXPECT_EQ(readAnsi(lines, PcColours::Irc).rows.rows.size(), 1u);
+  EXPECT_EQ(readAnsi(lines.substr(0, 1 + 2 * 99999) + "B", PcColours::Irc).rows.rows.size(), 100000u);
+  // A glyph drawn below the rows the reader holds refuses the art, at that
+  // glyph.
+  for (const std::string& far : {"A\x1B[999999999BB"s, lines.substr(0, 1 + 2 * 100000) + "B"}) {
+    try {
+      readAnsi(far, PcColours::Irc);
+      ADD_FAILURE() << "not refused";
+    } catch (const convert::BadInput& e) {
+      EXPECT_EQ(e.where(), far.size() < 100 ? "line 1, byte 14" : "line 100001, byte 1");
+    }
+  }
+}
+
+TEST(AnsiReader, ThePiecesOfTheScenesShapesReadAsDrawn) {
+  for (const ScenePiece& p : scenePieces()) {
+    SCOPED_TRACE(p.name);
+    const Read r = readAnsi(p.bytes, PcColours::Vga);
+    ASSERT_EQ(r.rows.rows.size(), p.rows.size());
+    int wrong = 0;
+    for (std::size_t y = 0; y < p.rows.size(); ++y) {
+      for (std::size_t x = 0; x < p.rows[y].size(); ++x) {
+        const SceneCell& want = p.rows[y][x];
+        const Cell got = x < r.rows.rows[y].size() ? r.rows.rows[y][x] : Cell{U' ', Colour::hex(0xAAAAAA), Colour::hex(0)};
+        const bool blank = want.code == ' ' && want.fore == 0xAAAAAA && want.back == 0;
+        const bool same = blank ? got == Cell{U' ', Colour::hex(0xAAAAAA), Colour::hex(0)}
+                                : got.glyph == pc::cp437ToUnicode(want.code) && got.fore == Colour::hex(want.fore) &&
+                                      got.back == Colour::hex(want.back);
+        if (!same && wrong++ < 5) {
+          ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << ": code " << int{want.code} << " U+" << std::hex
+                        << static_cast<unsigned>(got.glyph) << " fore " << got.fore.code << " back " << got.back.code;
+        }
+      }
+      EXPECT_LE(r.rows.rows[y].size(), p.rows[y].size());
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
   }
 }
 

@@ -116,6 +116,8 @@ TEST_F(Command, BadUsageEndsWithStatusTwo) {
       {"--crop", "0x15+0+0", file("a.mrc")},
       {"--crop", "70x15+0+0", file("a.mrc")},
       {"--to", "html", "--crop", "1x1+0+0", file("a.mrc")},
+      {"--colours", "vga", file("a.mrc")},
+      {"--colours", file("a.mrc")},
       {"-o", file("a.mrc")},
       {file("a.mrc"), file("a.mrc")},
       {"-"},
@@ -136,8 +138,10 @@ TEST_F(Command, HelpAndVersion) {
   const Converted help = runConvert({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: ircpaint-convert"), std::string::npos);
-  EXPECT_NE(help.out.find("(12)"), std::string::npos) << "says that 12 and 13 come out alike";
-  EXPECT_NE(help.out.find("what the channel sees"), std::string::npos);
+  EXPECT_NE(help.out.find("light red and light magenta both as 13"), std::string::npos)
+      << "says that the export sends 12 and 13 alike";
+  EXPECT_NE(help.out.find("--colours pc|export|screen"), std::string::npos);
+  EXPECT_NE(help.out.find("PC-to-IRC table (black 1,"), std::string::npos);
   const Converted version = runConvert({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
@@ -209,11 +213,16 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   run.drive.write("art.dat", art);
   const std::string want = runConvert({file("art.mrc")}).out;
   ASSERT_FALSE(want.empty());
-  EXPECT_EQ(runConvert({file("art.txt")}).out, want);
   EXPECT_EQ(runConvert({file("ART.MRC")}).out, want);
   EXPECT_EQ(runConvert({"--from", "mrc", file("art.dat")}).out, want);
   EXPECT_EQ(runConvert({"--from=mrc", "-"}, art).out, want);
-  EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, want);
+  // The export is IRC text in its own codes, which --colours export gives
+  // an art file too; the option leaves an export as it is.
+  const std::string exported = runConvert({"--colours", "export", file("art.mrc")}).out;
+  EXPECT_NE(exported, want);
+  EXPECT_EQ(runConvert({file("art.txt")}).out, exported);
+  EXPECT_EQ(runConvert({"--colours", "screen", file("art.txt")}).out, exported);
+  EXPECT_EQ(runConvert({"--from", "txt", "-"}, run.drive.read("art.txt")).out, exported);
   // An art file read as an export is only text: it converts, differently.
   EXPECT_NE(runConvert({"--from", "txt", file("art.mrc")}).out, want);
 
@@ -221,7 +230,8 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   const std::string utf8 = "\x03" "4,2\u2665\r\n";
   run.drive.write("heart.irc", utf8);
   const Converted heart = runConvert({"--to", "mrc", file("heart.irc")});
-  EXPECT_NE(heart.out.find(" 4             1             3 \r\n"), std::string::npos) << heart.out;
+  // IRC 4 is red, the editor's light red 12.
+  EXPECT_NE(heart.out.find(" 12            1             3 \r\n"), std::string::npos) << heart.out;
   const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
   EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
   // Bytes that are no UTF-8 are CP1252 unless --encoding utf-8 says so.
@@ -242,6 +252,103 @@ TEST_F(Command, WritesOutputWholeAndReplacesAnOldFile) {
   run.drive.write("plain.txt", "");
   EXPECT_EQ(fs::status(file("out.svg")).permissions(), fs::status(file("plain.txt")).permissions())
       << "an ordinary file's mode, not the temporary's private one";
+}
+
+// The colours of an art file in the channel, for every fore on every back,
+// as --colours asks; each against the test's own tables.
+TEST_F(Command, ColoursOfAnArtFileByTheOption) {
+  convert::Art pairs = everyPairArt('A');
+  artWidth = pairs.width;
+  artHeight = pairs.height;
+  for (int y = 1; y <= pairs.height; ++y) {
+    for (int x = 1; x <= pairs.width; ++x) {
+      canvas.fore(x, y) = pairs.cells.fore(x, y);
+      canvas.back(x, y) = pairs.cells.back(x, y);
+      canvas.chr(x, y) = pairs.cells.chr(x, y);
+    }
+  }
+  SaveArt(path("pairs.mrc"));
+  run.terminal.type("k");
+  ExportForPlay(path("pairs.txt"));
+  const auto exported = parseIrc(run.drive.read("pairs.txt"));
+
+  struct Case {
+    std::vector<std::string> options;
+    int (*fore)(int);
+    int (*back)(int);
+  };
+  const Case cases[] = {
+      {{}, [](int f) { return IrcOfPc[f]; }, [](int b) { return IrcOfPc[b]; }},
+      {{"--colours", "pc"}, [](int f) { return IrcOfPc[f]; }, [](int b) { return IrcOfPc[b]; }},
+      {{"--colours=export"}, [](int f) { return ExportIrcOfPc[f]; }, [](int b) { return ExportIrcOfPc[b]; }},
+      {{"--colours", "Screen"}, [](int f) { return IrcOfPc[f]; }, [](int b) { return IrcOfPc[b & 7]; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(file("pairs.mrc"));
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Converted r = runConvert(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = parseIrc(r.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(PairRows));
+    for (int y = 1; y <= PairRows; ++y) {
+      const auto& line = lines[static_cast<std::size_t>(y - 1)];
+      ASSERT_EQ(line.size(), static_cast<std::size_t>(PairColumns));
+      for (int x = 1; x <= PairColumns; ++x) {
+        const IrcCell& got = line[static_cast<std::size_t>(x - 1)];
+        const IrcCell want{c.fore(pairFore(x, y)), c.back(pairBack(x, y)), U'A'};
+        EXPECT_EQ(got, want) << "cell " << x << "," << y << ": " << shown(got) << " for " << shown(want);
+        if (c.options == std::vector<std::string>{"--colours=export"}) {
+          EXPECT_EQ(got, exported[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)])
+              << "the export's cell " << x << "," << y;
+        }
+      }
+    }
+    // An export is IRC text: its codes stay whatever the option says.
+    args.back() = file("pairs.txt");
+    EXPECT_EQ(parseIrc(runConvert(args).out), exported);
+  }
+
+  // Into an art file: as painted, the screen's backgrounds, or the colours
+  // the export reads back as (light red as light magenta, as the export
+  // sends both).
+  for (const char* colours : {"pc", "screen", "export"}) {
+    SCOPED_TRACE(colours);
+    const Converted r = runConvert({"--to", "mrc", "--colours", colours, file("pairs.mrc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    convert::Art back = convert::readArtFile(r.out);
+    for (int y = 1; y <= PairRows; ++y) {
+      for (int x = 1; x <= PairColumns; ++x) {
+        const int f = pairFore(x, y), b = pairBack(x, y);
+        const std::string mode = colours;
+        const int wantFore = mode == "export" && f == 12 ? 13 : f;
+        const int wantBack = mode == "screen" ? b & 7 : mode == "export" && b == 12 ? 13 : b;
+        EXPECT_EQ(back.cells.fore(x, y), wantFore) << x << "," << y;
+        EXPECT_EQ(back.cells.back(x, y), wantBack) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(runConvert({"--to", "mrc", file("pairs.mrc")}).out, run.drive.read("pairs.mrc"))
+      << "an art file into an art file is the same file";
+}
+
+// Blink: an art file keeps it; the channel's colours drop it, and only the
+// screen's say so, once.
+TEST_F(Command, BlinkOfAnArtFile) {
+  run.drive.write("blink.mrc", " 2 1 20 9 66 21 1 67\r\n");
+  const Converted pc = runConvert({file("blink.mrc")});
+  EXPECT_EQ(parseIrc(pc.out), (std::vector<std::vector<IrcCell>>{{{5, 12, U'B'}, {6, 2, U'C'}}}));
+  EXPECT_EQ(pc.err, "");
+  const Converted screen = runConvert({"--colours", "screen", file("blink.mrc")});
+  EXPECT_EQ(parseIrc(screen.out), (std::vector<std::vector<IrcCell>>{{{5, 2, U'B'}, {6, 2, U'C'}}}));
+  EXPECT_EQ(screen.err, "ircpaint-convert: warning: " + file("blink.mrc") +
+                            ": blinking cells show without blinking: only an art file keeps blink\n");
+  const Converted kept = runConvert({"--to", "mrc", "--colours", "screen", file("blink.mrc")});
+  convert::Art art = convert::readArtFile(kept.out);
+  EXPECT_EQ(art.cells.fore(1, 1), 20);
+  EXPECT_EQ(art.cells.back(1, 1), 1);
+  EXPECT_EQ(kept.err, "");
 }
 
 }  // namespace

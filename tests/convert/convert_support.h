@@ -193,8 +193,53 @@ inline std::size_t lineCount(const std::string& text) {
   return n;
 }
 
+// The IRC colour that looks like each PC colour, as the converter sends an
+// art file: black 1, blue 2 (navy), green 3, cyan 10 (teal), red 5
+// (maroon), magenta 6 (purple), brown 7 (orange), light grey 15, dark grey
+// 14, light blue 12, light green 9, light cyan 11, light red 4, light
+// magenta 13 (pink), yellow 8, white 0. Written out here, not read from the
+// code under test.
+inline constexpr int IrcOfPc[16] = {1, 2, 3, 10, 5, 6, 7, 15, 14, 12, 9, 11, 4, 13, 8, 0};
+// The VGA colour of each PC colour, likewise.
+inline constexpr std::uint32_t VgaOfPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The IRC colour an editor colour is sent as (a fore of 16..31 blinks in
+// fore - 16).
+inline int ircOfFore(int fore) { return IrcOfPc[(fore >= 16 ? fore - 16 : fore) & 15]; }
+inline int ircOfBack(int back) { return IrcOfPc[back & 15]; }
+
+// The IRC code the export writes for each PC colour, and mIRC's colours of
+// the IRC codes 0..15; written out here too.
+inline constexpr int ExportIrcOfPc[16] = {1, 2, 3, 10, 4, 6, 5, 14, 15, 12, 9, 11, 13, 13, 8, 0};
+inline constexpr std::uint32_t MircRgb[16] = {0xFFFFFF, 0x000000, 0x00007F, 0x009300, 0xFF0000, 0x7F0000,
+                                              0x9C009C, 0xFC7F00, 0xFFFF00, 0x00FC00, 0x009393, 0x00FFFF,
+                                              0x0000FC, 0xFF00FF, 0x7F7F7F, 0xD2D2D2};
+
+// Every fore on every back the editor's keys make, in 32 x 8 cells: the cell
+// (x, y) holds pair (y - 1) * 32 + x - 1, fore pair / 16 on back pair % 16,
+// each cell the character ch.
+inline constexpr int PairColumns = 32;
+inline constexpr int PairRows = 8;
+inline int pairFore(int x, int y) { return ((y - 1) * PairColumns + x - 1) / 16; }
+inline int pairBack(int x, int y) { return ((y - 1) * PairColumns + x - 1) % 16; }
+inline convert::Art everyPairArt(int ch) {
+  convert::Art art;
+  art.width = PairColumns;
+  art.height = PairRows;
+  for (int y = 1; y <= PairRows; ++y) {
+    for (int x = 1; x <= PairColumns; ++x) {
+      art.cells.fore(x, y) = static_cast<std::int16_t>(pairFore(x, y));
+      art.cells.back(x, y) = static_cast<std::int16_t>(pairBack(x, y));
+      art.cells.chr(x, y) = static_cast<std::int16_t>(ch);
+    }
+  }
+  return art;
+}
+
 // The IRC code an editor colour exports as.
-inline int ircOfFore(int fore) { return ircColorTable[static_cast<std::size_t>((fore >= 16 ? fore - 16 : fore) & 15)]; }
-inline int ircOfBack(int back) { return ircColorTable[static_cast<std::size_t>(back & 15)]; }
+inline int exportIrcOfFore(int fore) { return ircColorTable[static_cast<std::size_t>((fore >= 16 ? fore - 16 : fore) & 15)]; }
+inline int exportIrcOfBack(int back) { return ircColorTable[static_cast<std::size_t>(back & 15)]; }
 
 }  // namespace ircpaint::convert_test

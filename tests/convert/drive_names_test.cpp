@@ -100,10 +100,6 @@ TEST_F(DriveNames, AnOutputNamedAsTheEditorNamesItGoesToTheDrive) {
 
 TEST_F(DriveNames, NamesTheDriveCannotGiveAreOneLineAndStatusOne) {
   run.drive.write("banner.mrc", Art);
-  // A link out of the drive, to a file of another temporary folder.
-  const testing_support::TempDrive outside;
-  outside.write("victim.mrc", Art);
-  fs::create_symlink(outside.mirc() / "victim.mrc", run.drive.mirc() / "out.mrc");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -111,11 +107,9 @@ TEST_F(DriveNames, NamesTheDriveCannotGiveAreOneLineAndStatusOne) {
   const Case cases[] = {
       {{"C:\\mirc\\none.mrc"}, "C:\\mirc\\none.mrc: cannot open: No such file or directory"},
       {{"C:\\nowhere\\banner.mrc"}, "C:\\nowhere\\banner.mrc: cannot open: No such file or directory"},
-      {{"C:\\mirc\\out.mrc"}, "C:\\mirc\\out.mrc: cannot open: Permission denied"},
       {{"C:\\mirc\\b*.mrc"}, "C:\\mirc\\b*.mrc: cannot open: Invalid argument"},
       {{"C:\\mirc\\\xE2\x82\xAC.mrc"}, "C:\\mirc\\\xE2\x82\xAC.mrc: cannot open: the name is not UTF-8 or holds a character without a code-page-437 code"},
       {{"C:\\mirc\\banner.mrc", "-o", "C:\\nowhere\\x.irc"}, "C:\\nowhere\\x.irc: cannot write: No such file or directory"},
-      {{"C:\\mirc\\banner.mrc", "-o", "C:\\mirc\\out.mrc"}, "C:\\mirc\\out.mrc: cannot write: Permission denied"},
       {{"C:\\mirc\\banner.mrc", "-o", "C:\\mirc\\"}, "C:\\mirc\\: cannot write: Is a directory"},
   };
   for (const Case& c : cases) {
@@ -125,8 +119,24 @@ TEST_F(DriveNames, NamesTheDriveCannotGiveAreOneLineAndStatusOne) {
     EXPECT_EQ(r.err, "ircpaint-convert: " + c.message + "\n");
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(folder(), (std::vector<std::string>{"banner.mrc", "out.mrc"}));
-  EXPECT_EQ(outside.read("victim.mrc"), Art);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"banner.mrc"}));
+}
+
+// A link the user placed in the drive is the user's, wherever it leads: read
+// through, and written through with the link kept.
+TEST_F(DriveNames, ALinkInTheDriveIsFollowed) {
+  const testing_support::TempDrive outside;
+  outside.write("dot.mrc", Art);
+  fs::create_symlink(outside.mirc() / "dot.mrc", run.drive.mirc() / "out.mrc");
+  Converted r = runConvert({"C:\\mirc\\out.mrc", "--to", "mrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Art);
+  run.drive.write("banner.irc", "\x03" "4X\r\n");
+  r = runConvert({"C:\\mirc\\banner.irc", "--to", "mrc", "-o", "C:\\mirc\\out.mrc"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(run.drive.mirc() / "out.mrc"));
+  EXPECT_NE(outside.read("dot.mrc"), Art) << "the target is written";
+  EXPECT_EQ(outside.read("dot.mrc"), runConvert({"C:\\mirc\\banner.irc", "--to", "mrc"}).out);
 }
 
 // The program itself, without IRCPAINT_DRIVE_C: the drive is the editor's

@@ -34,13 +34,13 @@ Art everyCode() {
   return art;
 }
 
-TEST(ConvertFormats, AnsiShowsTheColoursTheChannelSees) {
-  // Each colour as the IRC colour the export writes, in mIRC's RGB; a code
-  // only where something changes, a reset at each line end.
+TEST(ConvertFormats, AnsiShowsTheColoursAsPainted) {
+  // Each colour as the VGA shows it, a blink steady; a code only where
+  // something changes, a reset at each line end.
   const Art art = rowOf({{0, 15, ' '}, {0, 15, 'a'}, {12, 9, 'b'}, {20, 1, 'c'}, {4, 1, 201}});
   EXPECT_EQ(convert::toAnsi(art),
-            "\x1b[38;2;0;0;0;48;2;255;255;255m a\x1b[38;2;255;0;255;48;2;0;0;252mb"
-            "\x1b[38;2;255;0;0;48;2;0;0;127mc\u2554\x1b[0m\n");
+            "\x1b[38;2;0;0;0;48;2;255;255;255m a\x1b[38;2;255;85;85;48;2;85;85;255mb"
+            "\x1b[38;2;170;0;0;48;2;0;0;170mc\u2554\x1b[0m\n");
 }
 
 TEST(ConvertFormats, EveryCodeGivesValidUtf8WithoutStrayControls) {
@@ -59,24 +59,24 @@ TEST(ConvertFormats, EveryCodeGivesValidUtf8WithoutStrayControls) {
   }
 }
 
-TEST(ConvertFormats, PicturesEscapeTheTextAndShowTheIrcColours) {
+TEST(ConvertFormats, PicturesEscapeTheTextAndShowTheVgaColours) {
   const Art art = rowOf({{15, 1, '<'}, {15, 1, '&'}, {15, 9, '"'}, {12, 1, '\''}, {14, 4, 219}, {16 + 2, 0, '>'}});
   const std::string svg = convert::toSvg(art, "a<b>&\"c\".mrc");
   EXPECT_NE(svg.find("<title>a&lt;b&gt;&amp;&quot;c&quot;.mrc</title>"), std::string::npos);
   EXPECT_NE(svg.find(">&lt;&amp;</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">&#39;</text>"), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#ffffff\">&lt;"), std::string::npos);
-  // Back 1 is IRC 2, navy; back 9 IRC 12, blue: no longer alike.
-  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#00007f\"/>"), std::string::npos) << svg;
-  EXPECT_NE(svg.find("<rect x=\"20\" y=\"0\" width=\"10\" height=\"20\" fill=\"#0000fc\"/>"), std::string::npos);
-  // The full block fills its cell in its fore colour (yellow 14 is IRC 8).
-  EXPECT_NE(svg.find("<rect x=\"40\" y=\"0\" width=\"10\" height=\"20\" fill=\"#ffff00\"/>"), std::string::npos);
-  EXPECT_NE(svg.find("fill=\"#009300\">&gt;"), std::string::npos) << "fore 18 as 2, IRC 3";
+  // Back 1 is the VGA's blue, back 9 its light blue.
+  EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#0000aa\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"20\" y=\"0\" width=\"10\" height=\"20\" fill=\"#5555ff\"/>"), std::string::npos);
+  // The full block fills its cell in its fore colour, yellow 14.
+  EXPECT_NE(svg.find("<rect x=\"40\" y=\"0\" width=\"10\" height=\"20\" fill=\"#ffff55\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#00aa00\">&gt;"), std::string::npos) << "fore 18 as green 2";
   EXPECT_EQ(svg.find('\''), svg.find("'DejaVu")) << "only the font list holds a bare apostrophe";
 
   const std::string html = convert::toHtml(art, "pic.mrc");
-  EXPECT_NE(html.find("<span style=\"color:#ffffff;background:#00007f\">&lt;&amp;</span>"), std::string::npos) << html;
-  EXPECT_NE(html.find("<span style=\"color:#009300;background:#000000\">&gt;</span>"), std::string::npos);
+  EXPECT_NE(html.find("<span style=\"color:#ffffff;background:#0000aa\">&lt;&amp;</span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<span style=\"color:#00aa00;background:#000000\">&gt;</span>"), std::string::npos);
   EXPECT_NE(html.find("\u2588"), std::string::npos);
 }
 

@@ -1,7 +1,9 @@
 // The converter's model of IRC art: IRC text read as clients show it, and
 // art in the shapes real art has through every writer.
+#include <cstdio>
 #include <random>
 
+#include "convert/model/colours.h"
 #include "convert_support.h"
 
 namespace ircpaint {
@@ -207,6 +209,40 @@ TEST(IrcWriter, KeepsDefaultsAttributesAndTrailingBlanksWithoutPadding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(runConvert({"--from", "irc", "-"}, c.in).out, c.out + "\r\n");
+  }
+}
+
+// mIRC's palette as its documentation lays it out: the 16 classic colours,
+// then 16..87 in six rows of twelve hues from dark to light, then twelve
+// greys.
+constexpr std::uint32_t MircPalette[99] = {
+    0xFFFFFF, 0x000000, 0x00007F, 0x009300, 0xFF0000, 0x7F0000, 0x9C009C, 0xFC7F00,  // 0..7
+    0xFFFF00, 0x00FC00, 0x009393, 0x00FFFF, 0x0000FC, 0xFF00FF, 0x7F7F7F, 0xD2D2D2,  // 8..15
+    0x470000, 0x472100, 0x474700, 0x324700, 0x004700, 0x00472C,  // 16..
+    0x004747, 0x002747, 0x000047, 0x2E0047, 0x470047, 0x47002A,  // ..27
+    0x740000, 0x743A00, 0x747400, 0x517400, 0x007400, 0x007449,  // 28..
+    0x007474, 0x004074, 0x000074, 0x4B0074, 0x740074, 0x740045,  // ..39
+    0xB50000, 0xB56300, 0xB5B500, 0x7DB500, 0x00B500, 0x00B571,  // 40..
+    0x00B5B5, 0x0063B5, 0x0000B5, 0x7500B5, 0xB500B5, 0xB5006B,  // ..51
+    0xFF0000, 0xFF8C00, 0xFFFF00, 0xB2FF00, 0x00FF00, 0x00FFA0,  // 52..
+    0x00FFFF, 0x008CFF, 0x0000FF, 0xA500FF, 0xFF00FF, 0xFF0098,  // ..63
+    0xFF5959, 0xFFB459, 0xFFFF71, 0xCFFF60, 0x6FFF6F, 0x65FFC9,  // 64..
+    0x6DFFFF, 0x59B4FF, 0x5959FF, 0xC459FF, 0xFF66FF, 0xFF59BC,  // ..75
+    0xFF9C9C, 0xFFD39C, 0xFFFF9C, 0xE2FF9C, 0x9CFF9C, 0x9CFFDB,  // 76..
+    0x9CFFFF, 0x9CD3FF, 0x9C9CFF, 0xDC9CFF, 0xFF9CFF, 0xFF94D3,  // ..87
+    0x000000, 0x131313, 0x282828, 0x363636, 0x4D4D4D, 0x656565,  // 88..
+    0x818181, 0x9F9F9F, 0xBCBCBC, 0xE2E2E2, 0xFFFFFF,            // ..98
+};
+
+TEST(Palette, EveryIrcColourIsMircsAndReachesThePictures) {
+  for (int n = 0; n < 99; ++n) {
+    EXPECT_EQ(convert::ircRgb(n), MircPalette[n]) << n;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06x", static_cast<unsigned>(MircPalette[n]));
+    const std::string art = "\x03" + std::to_string(n) + "," + std::to_string(n) + "X\r\n";
+    const Converted html = runConvert({"--to", "html", "--from", "irc", "-"}, art);
+    ASSERT_EQ(html.status, 0);
+    EXPECT_NE(html.out.find(std::string("background:") + hex), std::string::npos) << n << ": " << html.out;
   }
 }
 

@@ -2,18 +2,27 @@
 // made in a temporary folder.
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <random>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "base/write_all.h"
 #include "hostfs/host_file.h"
+#include "support/sanitizer.h"
 
 #include "convert_support.h"
 
@@ -225,7 +234,10 @@ TEST_F(Output, EveryFailingStepLeavesTheOldFile) {
       {"write, new", Op::Write, 1, ENOSPC, Target::New},
       {"write, over a file", Op::Write, 1, EIO, Target::Existing},
       {"write, private copy of a linked file", Op::Write, 1, ENOSPC, Target::Linked},
-      {"write, linked file in place", Op::Write, 2, EIO, Target::Linked},
+      {"write, journal's tail of a linked file", Op::Write, 2, EIO, Target::Linked},
+      {"write, linked file in place", Op::Write, 3, EIO, Target::Linked},
+      {"rename to the journal, linked file", Op::Rename, 1, EIO, Target::Linked},
+      {"folder sync of the journal, linked file", Op::FolderSync, 1, EIO, Target::Linked},
       {"sync, new", Op::Sync, 1, EIO, Target::New},
       {"sync, over a file", Op::Sync, 1, EIO, Target::Existing},
       {"sync, linked file", Op::Sync, 2, EIO, Target::Linked},
@@ -417,6 +429,273 @@ TEST_F(Output, AHardLinkOnAFullDiskKeepsItsOldBytes) {
   EXPECT_TRUE(read(target.string()) == wanted);
   EXPECT_TRUE(read((mountPoint / "other.html").string()) == wanted);
   EXPECT_EQ(info(target.string()).st_nlink, 2u);
+}
+
+}  // namespace
+}  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// The converter in a process of its own under a limit of the shell's
+// (setrlimit as `ulimit` sets it), its input from a file or through a pipe.
+struct Limited {
+  int status = 0;
+  std::string err;
+};
+
+Limited inOwnProcess(const std::function<void()>& setUp, const std::vector<std::string>& args,
+                     const std::string& errFile, std::size_t pipeBytes = 0) {
+  int feed[2] = {-1, -1};
+  if (pipeBytes && ::pipe(feed) != 0) return {-1, "no pipe"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(errFd, 2);
+    if (pipeBytes) {
+      ::dup2(feed[0], 0);
+      ::close(feed[0]);
+      ::close(feed[1]);
+    }
+    setUp();
+    std::vector<char*> argv{const_cast<char*>(IRCPAINT_CONVERT_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(IRCPAINT_CONVERT_BINARY, argv.data());
+    ::_exit(127);
+  }
+  if (pipeBytes) {
+    ::close(feed[0]);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const std::string block(1 << 20, 'x');
+    for (std::size_t sent = 0; sent < pipeBytes; sent += block.size()) {
+      std::size_t stored = 0;
+      if (writeAllBytes(feed[1], block.data(), block.size(), stored) != 0) break;
+    }
+    ::close(feed[1]);
+    ::sigaction(SIGPIPE, &before, nullptr);
+  }
+  Limited l;
+  ::waitpid(pid, &l.status, 0);
+  std::ifstream in(errFile);
+  l.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return l;
+}
+
+Limited underLimit(int resource, rlim_t limit, const std::vector<std::string>& args, const std::string& errFile,
+                   std::size_t pipeBytes = 0) {
+  return inOwnProcess(
+      [resource, limit] {
+        const rlimit r{limit, limit};
+        ::setrlimit(resource, &r);
+      },
+      args, errFile, pipeBytes);
+}
+
+std::vector<std::string> privateFilesIn(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (hostfs::isPrivateName(e.path().filename().string())) found.push_back(e.path().filename().string());
+  }
+  return found;
+}
+
+// A file size limit below the output: one line naming the limit, status 1,
+// the old file as it was and no private file, for a new file, over a file
+// and over a file with another hard link.
+TEST_F(Output, AFileSizeLimitIsOneLineAndLeavesNothing) {
+  std::string wide;
+  for (int row = 0; row < 200; ++row) {
+    for (int cell = 0; cell < 80; ++cell) wide += "\x03" + std::to_string(cell % 16) + "," + std::to_string(row % 16) + "#";
+    wide += "\r\n";
+  }
+  run.drive.write("wide.irc", wide);
+  for (const bool existing : {false, true, true}) {
+    static int round = 0;
+    const bool linked = existing && round++ > 0;
+    SCOPED_TRACE(linked ? "linked" : existing ? "existing" : "new");
+    fs::remove(file("out.html"));
+    fs::remove(file("other.html"));
+    if (existing) run.drive.write("out.html", "old");
+    if (linked) fs::create_hard_link(file("out.html"), file("other.html"));
+    const Limited l = underLimit(RLIMIT_FSIZE, 20 * 1024, {file("wide.irc"), "--to", "html", "-o", file("out.html")},
+                                 (run.drive.root() / "err.txt").string());
+    ASSERT_TRUE(WIFEXITED(l.status)) << "not ended by a signal: " << l.status;
+    EXPECT_EQ(WEXITSTATUS(l.status), 1);
+    EXPECT_EQ(l.err, "ircpaint-convert: " + file("out.html") + ": cannot write: past the file size limit (ulimit -f)\n");
+    EXPECT_EQ(privateFilesIn(run.drive.mirc()), std::vector<std::string>{});
+    if (existing) {
+      EXPECT_EQ(read(file("out.html")), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(file("out.html")));
+    }
+  }
+}
+
+// Memory that runs out (a limit on the address space, a big input through a
+// pipe): the converter gets through where it needs no such memory, or ends
+// with one line and status 1, never by a signal, and leaves no private file.
+TEST_F(Output, ExhaustedMemoryIsOneLineAndStatusOne) {
+  if (testing_support::SanitizerTakesFaults) GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+  const Limited l = underLimit(RLIMIT_AS, rlim_t{256} << 20, {"-", "--from", "irc", "--to", "html", "-o", file("out.html")},
+                               (run.drive.root() / "err.txt").string(), std::size_t{600} << 20);
+  ASSERT_TRUE(WIFEXITED(l.status)) << "not ended by a signal: " << l.status << " " << l.err;
+  if (WEXITSTATUS(l.status) != 0) {
+    EXPECT_EQ(WEXITSTATUS(l.status), 1);
+    EXPECT_EQ(l.err, "ircpaint-convert: standard input: out of memory\n");
+  }
+  EXPECT_EQ(privateFilesIn(run.drive.mirc()), std::vector<std::string>{});
+}
+
+// A file the user may write in a folder the user may not: written in place,
+// as the shell writes it, with a warning that it was not atomic; the
+// folder gets no file. (Run as root, the converter runs as a user of the
+// test's own, for whom only the file is writable.)
+TEST_F(Output, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  constexpr uid_t TestUser = 64322;
+  const bool root = ::geteuid() == 0;
+  fs::permissions(run.drive.root(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(run.drive.mirc(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(file("a.mrc"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const std::string errFile = (run.drive.root() / "err.txt").string();
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with another hard link" : "alone");
+    const fs::path shut = run.drive.root() / "shut";
+    if (fs::exists(shut)) fs::permissions(shut, fs::perms::owner_all);
+    fs::remove_all(shut);
+    fs::create_directory(shut);
+    std::ofstream(shut / "t.irc") << "old bytes, longer than the new ones are going to be, by far; and more\n";
+    if (linked) fs::create_hard_link(shut / "t.irc", shut / "also.irc");
+    if (root) {
+      ASSERT_EQ(::chown((shut / "t.irc").c_str(), TestUser, TestUser), 0);
+      fs::permissions(shut, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    } else {
+      fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string target = (shut / "t.irc").string();
+    const Limited l = inOwnProcess(
+        [root] {
+          if (root && (::setgid(TestUser) != 0 || ::setuid(TestUser) != 0)) ::_exit(126);
+        },
+        {file("a.mrc"), "-o", target}, errFile);
+    fs::permissions(shut, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(l.status)) << l.status;
+    EXPECT_EQ(WEXITSTATUS(l.status), 0) << l.err;
+    EXPECT_EQ(l.err, "ircpaint-convert: warning: " + target +
+                         ": its folder takes no new file, so it was written in place, not atomically\n");
+    EXPECT_EQ(read(target), want);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(shut)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (linked) {
+      EXPECT_EQ(read((shut / "also.irc").string()), want) << "one file under both names";
+      EXPECT_EQ(names, (std::vector<std::string>{"also.irc", "t.irc"}));
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"t.irc"});
+    }
+  }
+}
+
+// The converter spawned with -o; its process id.
+pid_t spawnConvert(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(IRCPAINT_CONVERT_BINARY)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, IRCPAINT_CONVERT_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// IRC art wide and tall enough that its HTML takes a while to write.
+std::string bigIrcArt(int seed) {
+  std::string art;
+  for (int row = 0; row < 400; ++row) {
+    for (int cell = 0; cell < 120; ++cell) art += "\x03" + std::to_string((cell + seed) % 16) + "," + std::to_string(row % 16) + "#";
+    art += "\r\n";
+  }
+  return art;
+}
+
+// SIGKILL at random moments of -o over a hard-linked target, then the next
+// write into the folder: both names show the old file or the new one,
+// whole, every time, and no journal is left.
+TEST_F(Output, AKillOfAWriteOverAHardLinkedFileLeavesAWholeFileAfterTheNextWrite) {
+  run.drive.write("big.irc", bigIrcArt(0));
+  const Converted whole = runConvert({file("big.irc"), "--to", "html"});
+  ASSERT_EQ(whole.status, 0);
+  const std::string old(whole.out.size() + 5000, 'o');
+  std::mt19937 rng(3434);
+  int kills = 0;
+  int torn = 0;
+  for (int round = 0; round < 40; ++round) {
+    run.drive.write("out.html", old);
+    fs::remove(file("other.html"));
+    fs::create_hard_link(file("out.html"), file("other.html"));
+    const pid_t pid = spawnConvert({file("big.irc"), "--to", "html", "-o", file("out.html")});
+    ASSERT_GT(pid, 0);
+    // A write takes some 30 ms; the rewrite in place its last few.
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 35000)(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++kills;
+    // The next write into the folder.
+    ASSERT_EQ(runConvert({file("big.irc"), "--to", "irc", "-o", file("next.irc")}).status, 0);
+    const std::string now = read(file("out.html"));
+    if (now != old && now != whole.out) ++torn;
+    EXPECT_EQ(read(file("other.html")), now);
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+      EXPECT_EQ(e.path().filename().string().rfind(".~ircpaint-journal-", 0), std::string::npos) << e.path();
+    }
+  }
+  EXPECT_EQ(torn, 0) << kills << " of 40 writes killed";
+  EXPECT_GT(kills, 0);
+}
+
+// Two converters writing one hard-linked target at once, again and again:
+// they take turns by the file's lock, so a reader that takes the shared lock
+// sees one whole version each time, and so does everyone at the end.
+TEST_F(Output, TwoWritersOfAHardLinkedFileTakeTurns) {
+  run.drive.write("one.irc", bigIrcArt(1));
+  run.drive.write("two.irc", bigIrcArt(2).substr(0, 20000));
+  const std::string versions[2] = {runConvert({file("one.irc"), "--to", "html"}).out,
+                                   runConvert({file("two.irc"), "--to", "html"}).out};
+  run.drive.write("out.html", versions[0]);
+  fs::create_hard_link(file("out.html"), file("other.html"));
+  int torn = 0;
+  int reads = 0;
+  for (int round = 0; round < 25; ++round) {
+    const pid_t a = spawnConvert({file("one.irc"), "--to", "html", "-o", file("out.html")});
+    const pid_t b = spawnConvert({file("two.irc"), "--to", "html", "-o", file("out.html")});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    for (int i = 0; i < 4; ++i, ++reads) {
+      const int fd = ::open(file("other.html").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+      std::string seen;
+      char block[65536];
+      for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) seen.append(block, static_cast<std::size_t>(n));
+      ::close(fd);
+      if (seen != versions[0] && seen != versions[1]) ++torn;
+    }
+    for (const pid_t p : {a, b}) {
+      int status = 0;
+      ::waitpid(p, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string end = read(file("out.html"));
+    if (end != versions[0] && end != versions[1]) ++torn;
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads and 25 ends";
+  EXPECT_EQ(read(file("other.html")), read(file("out.html")));
 }
 
 }  // namespace

@@ -104,11 +104,11 @@ TEST_F(RoundTrip, EditorExportReadsAsTheArtFileItCameFrom) {
         for (int x = 1; x <= a.width; ++x) {
           // Code 0 shows as a blank, and comes back as one.
           ASSERT_EQ(e.cells.chr(x, y), a.cells.chr(x, y) == 0 ? 32 : a.cells.chr(x, y)) << x << "," << y;
-          ASSERT_EQ(ircOfFore(e.cells.fore(x, y)), ircOfFore(a.cells.fore(x, y))) << x << "," << y;
-          ASSERT_EQ(ircOfBack(e.cells.back(x, y)), ircOfBack(a.cells.back(x, y))) << x << "," << y;
+          ASSERT_EQ(exportIrcOfFore(e.cells.fore(x, y)), exportIrcOfFore(a.cells.fore(x, y))) << x << "," << y;
+          ASSERT_EQ(exportIrcOfBack(e.cells.back(x, y)), exportIrcOfBack(a.cells.back(x, y))) << x << "," << y;
         }
       }
-      ASSERT_EQ(convert::toIrc(e), convert::toIrc(a));
+      ASSERT_EQ(convert::toIrcAsExported(e), convert::toIrcAsExported(a));
     }
   }
 }
@@ -184,18 +184,18 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
   };
   const Case cases[] = {
       {"blank cell shows only its background, a code after it", {{0, 15, ' '}}, "\x03" "1,0 \x0F"},
-      {"one-digit codes before a letter", {{4, 1, 'A'}}, "\x03" "4,2A"},
+      {"one-digit codes before a letter", {{4, 1, 'A'}}, "\x03" "5,2A"},
       {"two-digit background before a digit", {{0, 1, '7'}}, "\x03" "1,027"},
-      {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,151\x03" "11,142\x03" "12,083"},
-      {"light red and magenta alike", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "13,1ab"},
-      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "4,02123"},
-      {"fore change alone, padded before a digit", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "4,2A\x03" "039"},
-      {"fore alone before a comma and a letter", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, 'x'}}, "\x03" "4,2A\x03" "3,x"},
-      {"comma and digit after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "4,2A\x03" "3,2,5"},
-      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "4,2A\x03" "4,3B"},
-      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "4,12B"},
-      {"a blank takes the next fore early", {{4, 1, 'A'}, {2, 3, ' '}, {2, 3, 'B'}}, "\x03" "4,2A\x03" "3,10 B"},
-      {"a full block keeps the back for later", {{4, 1, 'A'}, {2, 3, 219}, {4, 1, 'B'}}, "\x03" "4,2A\x03" "3\u2588\x03" "4B"},
+      {"colours 10..15", {{3, 8, '1'}, {11, 7, '2'}, {9, 14, '3'}}, "\x03" "10,141\x03" "11,152\x03" "12,083"},
+      {"light red and magenta apart", {{12, 0, 'a'}, {13, 0, 'b'}}, "\x03" "4,1a\x03" "13b"},
+      {"same colours, no code", {{4, 1, '1'}, {4, 1, '2'}, {4, 1, '3'}}, "\x03" "5,02123"},
+      {"fore change alone, padded before a digit", {{4, 1, 'A'}, {2, 1, '9'}}, "\x03" "5,2A\x03" "039"},
+      {"fore alone before a comma and a letter", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, 'x'}}, "\x03" "5,2A\x03" "3,x"},
+      {"comma and digit after a fore change", {{4, 1, 'A'}, {2, 1, ','}, {2, 1, '5'}}, "\x03" "5,2A\x03" "3,2,5"},
+      {"back change", {{4, 1, 'A'}, {4, 2, 'B'}}, "\x03" "5,2A\x03" "5,3B"},
+      {"blinking fore as its colour", {{20, 9, 'B'}}, "\x03" "5,12B"},
+      {"a blank takes the next fore early", {{4, 1, 'A'}, {2, 3, ' '}, {2, 3, 'B'}}, "\x03" "5,2A\x03" "3,10 B"},
+      {"a full block keeps the back for later", {{4, 1, 'A'}, {2, 3, 219}, {4, 1, 'B'}}, "\x03" "5,2A\x03" "3\u2588\x03" "5B"},
       {"a full block first needs no background", {{2, 3, 219}, {2, 3, 219}}, "\x03" "3\u2588\u2588"},
       {"controls as glyphs", {{0, 15, 0}, {0, 15, 3}, {0, 15, 15}, {0, 15, 13}, {0, 15, 255}},
        "\x03" "1,0 \u2665\u263C\u266A\u00A0"},

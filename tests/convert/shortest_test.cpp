@@ -113,5 +113,105 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
   EXPECT_EQ(longer, 0);
 }
 
+// The six hex digits of a ^D code.
+std::string hexText(std::uint32_t rgb) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 20; shift >= 0; shift -= 4) text += digits[(rgb >> shift) & 15];
+  return text;
+}
+
+// Rows with a 24-bit colour among an IRC one and the default: the search
+// tries ^C and ^D codes, and the two ways of mixing them (^D x,BACK ^C fore
+// and ^C x,back ^D FORE), before each cell.
+TEST(ShortestIrc, NoTextOfCodesIsShorterWithHexColours) {
+  std::mt19937 rng(29);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  const char32_t glyphs[] = {U'0', U'a', U',', U' ', U'\u2588', U'G'};
+  int longer = 0;
+  for (int round = 0; round < ShortestRounds; ++round) {
+    const auto hex = convert::Colour::hex(static_cast<std::uint32_t>(pick(0, 0xFFFFFF)));
+    const std::vector<convert::Colour> palette{convert::Colour::irc(pick(0, 15)), hex, convert::Colour::byDefault()};
+    std::vector<convert::Cell> cells(static_cast<std::size_t>(pick(1, 3)));
+    Search search;
+    for (convert::Cell& c : cells) {
+      c.fore = palette[static_cast<std::size_t>(pick(0, 2))];
+      c.back = palette[static_cast<std::size_t>(pick(0, 2))];
+      c.glyph = glyphs[pick(0, 5)];
+      search.glyphs.push_back(encodeUtf8(c.glyph));
+      search.want.push_back(parsedCell(c));
+    }
+    auto ircTexts = [](convert::Colour c) { return colourTexts(c.isDefault() ? 99 : c.ircNumber()); };
+    std::vector<std::string> codes{""};
+    for (const convert::Colour f : palette) {
+      for (const convert::Colour b : palette) {
+        if (f.isHex() && b.isHex()) {
+          codes.push_back("\x04" + hexText(f.rgb()) + "," + hexText(b.rgb()));
+        } else if (f.isHex()) {
+          for (const std::string& bt : ircTexts(b)) codes.push_back("\x03" "1," + bt + "\x04" + hexText(f.rgb()));
+        } else if (b.isHex()) {
+          for (const std::string& ft : ircTexts(f)) codes.push_back("\x04" "000000," + hexText(b.rgb()) + "\x03" + ft);
+        } else {
+          for (const std::string& ft : ircTexts(f)) {
+            for (const std::string& bt : ircTexts(b)) codes.push_back("\x03" + ft + "," + bt);
+          }
+        }
+      }
+      if (f.isHex()) {
+        codes.push_back("\x04" + hexText(f.rgb()));
+      } else {
+        for (const std::string& ft : ircTexts(f)) codes.push_back("\x03" + ft);
+      }
+    }
+    for (const std::string reset : {"", "\x03", "\x0F"}) {
+      for (const std::string& code : codes) {
+        for (const std::string toggle : {"", "\x02\x02"}) search.options.push_back(reset + code + toggle);
+      }
+    }
+    std::string line;
+    auto writer = convert::ircWriter(line, 1000);
+    writer->cells(cells);
+    writer->endRow();
+    const std::string irc = line.substr(0, line.size() - 2);
+    const std::size_t kept = cells.back().glyph == U' ' ? 1 : 0;
+    search.best = irc.size() - kept + 1;
+    search.run(0, "");
+    SCOPED_TRACE(::testing::PrintToString(irc));
+    const auto lines = parseIrc(line);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), search.want.size());
+    for (std::size_t i = 0; i < search.want.size(); ++i) ASSERT_TRUE(showsAs(lines[0][i], search.want[i])) << i;
+    EXPECT_LE(irc.size() - kept, search.best);
+    longer += irc.size() - kept > search.best;
+  }
+  EXPECT_EQ(longer, 0);
+}
+
+// A comma after ^D and a foreground alone, then hex digits: clients read
+// six of them as a background, so the sixth needs a pair of toggles before
+// it, and fewer need nothing.
+TEST(ShortestIrc, HexDigitsAfterAHexForegroundAndACommaBreakOnlyAtTheSixth) {
+  const auto hex = convert::Colour::hex(0x12AB34);
+  for (std::size_t digits = 0; digits <= 8; ++digits) {
+    std::vector<convert::Cell> cells(1 + digits);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cells[i].fore = hex;
+      cells[i].glyph = i == 0 ? U',' : U'c';
+    }
+    std::string line;
+    auto writer = convert::ircWriter(line, 1000);
+    writer->cells(cells);
+    writer->endRow();
+    SCOPED_TRACE(::testing::PrintToString(line));
+    const auto lines = parseIrc(line);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_TRUE(showsAs(lines[0][i], parsedCell(cells[i]))) << i;
+    // ^D and six digits, the comma, the digits, a break from the sixth on,
+    // CR LF.
+    EXPECT_EQ(line.size(), 7 + 1 + digits + (digits >= 6 ? 2 : 0) + 2) << digits;
+  }
+}
+
 }  // namespace
 }  // namespace ircpaint

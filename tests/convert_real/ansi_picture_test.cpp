@@ -12,6 +12,7 @@
 #include "outside_program.h"
 #include "pc/palette.h"
 #include "support/program_run.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {

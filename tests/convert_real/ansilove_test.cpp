@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "convert/ansi_art_files.h"
@@ -14,6 +15,7 @@
 #include "pc/palette.h"
 #include "png_image.h"
 #include "support/program_run.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {
@@ -129,6 +131,76 @@ TEST(Ansilove, DrawsEachCellInTheColoursTheReaderGives) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked, 80 * static_cast<int>(read.rows.size()) / 2);
+  }
+}
+
+// ansilove's picture of a file, read with the record (-S: its width, iCE
+// colours and font).
+std::optional<Image> drawnByAnsilove(testing_support::TempDrive& drive, const std::string& name, const std::string& bytes,
+                                     const std::vector<std::string>& options) {
+  const auto ansilove = findProgram("ansilove");
+  if (!ansilove) return std::nullopt;
+  const std::filesystem::path file = drive.mirc() / name, png = drive.mirc() / (name + ".png");
+  std::filesystem::remove(png);
+  drive.write(name, bytes);
+  std::vector<std::string> argv = {ansilove->string(), "-q", "-o", png.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(file.string());
+  Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
+  const auto status = child.waitFor(std::chrono::seconds(60));
+  if (!(status && *status == 0 && std::filesystem::exists(png))) return Image{};
+  return readPng(png);
+}
+
+Rgb rgbOfCode(std::uint32_t rgb) { return Rgb{static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255), static_cast<int>(rgb & 255)}; }
+
+// Every pixel of every cell: each one the cell's fore or back colour as the
+// reader gives them, a full block all fore, a blank all back, any other
+// glyph both (where they differ more than the rounding).
+TEST(Ansilove, DrawsTheScenesPiecesPixelForPixelInTheReadersColours) {
+  if (!findProgram("ansilove")) {
+    if (programsRequired()) FAIL() << "ansilove is not installed; tools/test-all installs it";
+    GTEST_SKIP() << "ansilove is not installed (tools/test-all installs it)";
+  }
+  testing_support::TempDrive drive;
+  for (const ScenePiece& p : scenePieces()) {
+    if (!p.ansiloveReadsIt) continue;
+    SCOPED_TRACE(p.name);
+    const auto image = drawnByAnsilove(drive, p.name, p.bytes, {"-S"});
+    ASSERT_TRUE(image && image->width > 0) << "ansilove made no picture";
+    Rows read;
+    convert::AnsiReading how;
+    how.fullWidth = true;
+    convert::readAnsiArt(p.bytes, read, [](const std::string&) {}, how);
+    const int cellH = convert::ansiArtInfo(p.bytes).cellHeight();
+    EXPECT_EQ(cellH, p.cellHeight);
+    ASSERT_EQ(image->width, p.width * CellW);
+    ASSERT_EQ(image->height, static_cast<int>(read.rows.size()) * cellH) << "ansilove's rows against ours";
+    int wrong = 0;
+    for (std::size_t y = 0; y < read.rows.size(); ++y) {
+      ASSERT_EQ(read.rows[y].size(), static_cast<std::size_t>(p.width));
+      for (std::size_t x = 0; x < read.rows[y].size(); ++x) {
+        const Cell& cell = read.rows[y][x];
+        const Rgb fore = rgbOfCode(cell.fore.rgb()), back = rgbOfCode(cell.back.rgb());
+        int ink = 0, paper = 0, other = 0;
+        for (int py = 0; py < cellH; ++py) {
+          for (int px = 0; px < CellW; ++px) {
+            const Rgb got = image->at(static_cast<int>(x) * CellW + px, static_cast<int>(y) * cellH + py);
+            if (near(got, fore, Tolerance)) ++ink;
+            else if (near(got, back, Tolerance)) ++paper;
+            else ++other;
+          }
+        }
+        const bool full = cell.glyph == U'█', blank = cell.glyph == U' ' || cell.glyph == U'\u00A0';
+        const bool right = other == 0 && (near(fore, back, 2 * Tolerance) || (full ? paper == 0 : blank ? ink == 0 : ink > 0 && paper > 0));
+        if (!right && wrong++ < 8) {
+          ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (U+" << std::hex << static_cast<unsigned>(cell.glyph)
+                        << std::dec << ", ours " << show(fore) << " on " << show(back) << "): " << ink << " fore, "
+                        << paper << " back, " << other << " other pixels";
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

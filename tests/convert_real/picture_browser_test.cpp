@@ -25,12 +25,12 @@ constexpr int CellW = 10;
 constexpr int CellH = 20;
 const Rgb PageWhite{255, 255, 255};
 
-// The colour an editor colour shows in a picture: its IRC colour by the
-// editor's map, in mIRC's palette.
-Rgb vga(int colour) {
-  const std::uint32_t rgb = convert::ircRgb(ircColorTable[static_cast<std::size_t>(colour & 15)]);
+Rgb rgbOf(std::uint32_t rgb) {
   return Rgb{static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255)};
 }
+
+// The colour an editor colour shows in a picture: the VGA's.
+Rgb vga(int colour) { return rgbOf(VgaOfPc[colour & 15]); }
 
 // How far a pixel lies from the background towards the fore colour: 0 the
 // background, 1 the fore colour, between for a glyph's smoothed edge.
@@ -305,6 +305,51 @@ TEST_F(BrowserShot, HtmlShadesAndFrameLinesJoinAcrossCells) {
   const auto [x0, y0] = origin(*shot);
   ASSERT_GE(x0, 0) << "no art on the page";
   expectShapesJoin(*shot, x0, y0);
+}
+
+// Every fore on every back of an art file, as the command draws it: each
+// cell an upper half block, its top in the fore colour and its bottom in
+// the back colour, as --colours asks: the VGA's colours by default, mIRC's
+// colours of the export's codes, or the screen's backgrounds 8..15 as 0..7.
+TEST_F(BrowserShot, EveryPairOfAnArtFileShowsItsColours) {
+  testing_support::TempDrive drive;
+  drive.write("pairs.mrc", convert::toArtFile(everyPairArt(223)));
+  const std::string file = (drive.mirc() / "pairs.mrc").string();
+  struct Mode {
+    const char* colours;
+    Rgb (*fore)(int);
+    Rgb (*back)(int);
+  };
+  const Mode modes[] = {
+      {"pc", [](int f) { return vga(f); }, [](int b) { return vga(b); }},
+      {"export", [](int f) { return rgbOf(MircRgb[ExportIrcOfPc[f]]); }, [](int b) { return rgbOf(MircRgb[ExportIrcOfPc[b]]); }},
+      {"screen", [](int f) { return vga(f); }, [](int b) { return vga(b & 7); }},
+  };
+  for (const char* target : {"html", "svg"}) {
+    for (const Mode& mode : modes) {
+      SCOPED_TRACE(::testing::Message() << target << ", --colours " << mode.colours);
+      const Converted picture = runConvert({"--to", target, "--colours", mode.colours, file});
+      ASSERT_EQ(picture.status, 0) << picture.err;
+      const auto shot = shoot(std::string("pairs.") + target, picture.out);
+      SKIP_WITHOUT_SHOT(shot);
+      const auto [x0, y0] = origin(*shot);
+      ASSERT_GE(x0, 0) << "no art in the picture";
+      int wrong = 0;
+      for (int y = 1; y <= PairRows; ++y) {
+        for (int x = 1; x <= PairColumns; ++x) {
+          const int left = x0 + (x - 1) * CellW + CellW / 2, top = y0 + (y - 1) * CellH;
+          const Rgb fore = mode.fore(pairFore(x, y)), back = mode.back(pairBack(x, y));
+          const Rgb up = shot->at(left, top + CellH / 4), down = shot->at(left, top + CellH * 3 / 4);
+          if (!near(up, fore) || !near(down, back)) {
+            ++wrong;
+            ADD_FAILURE() << "cell " << x << "," << y << " (" << pairFore(x, y) << " on " << pairBack(x, y) << "): "
+                          << show(up) << " on " << show(down) << ", not " << show(fore) << " on " << show(back);
+          }
+          if (wrong > 10) return;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// A PNG screenshot read into pixels, for the browser tests.
+// A PNG read into pixels through libpng, for the picture tests.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ircpaint::convert_test {
@@ -20,10 +21,13 @@ struct Image {
   Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
 
-// 8-bit RGB or RGBA, as a browser writes its screenshots, or indexed
-// colours, as ansilove writes its pictures; not interlaced. Throws on
-// anything else.
+// A PNG of any kind libpng reads (a browser's screenshot, ansilove's
+// picture, ours), as 8-bit RGB. Throws on a file it does not read.
 Image readPng(const std::filesystem::path& file);
+
+// The text chunks of a PNG (tEXt, zTXt, iTXt) that stand before its
+// pixels: keyword and text (UTF-8 for iTXt, Latin-1 for the others).
+std::vector<std::pair<std::string, std::string>> pngTexts(const std::filesystem::path& file);
 
 // "#RRGGBB" as a colour, and back.
 Rgb rgbOf(const std::string& hex);

@@ -470,5 +470,140 @@ TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
       },
       [] {}, log);
 }
+
+// The keys that paint everyPairArt('A') on a new art of its size: the
+// brush character, then every cell in a snake, each arrived on with the pen
+// down and then given its colours, so that a cell keeps the brush it is
+// left with.
+std::string pairPaintingKeys() {
+  std::string keys;
+  int fore = 0, back = 15;  // a new art's brush
+  auto step = [&keys](int& value, int want, char up, char down) {
+    const int d = (want - value + 16) % 16;
+    keys += d <= 8 ? std::string(static_cast<std::size_t>(d), up) : std::string(static_cast<std::size_t>(16 - d), down);
+    value = want;
+  };
+  for (int y = 1; y <= PairRows; ++y) {
+    for (int i = 0; i < PairColumns; ++i) {
+      const int x = y % 2 == 1 ? 1 + i : PairColumns - i;
+      if (i > 0) keys += y % 2 == 1 ? '6' : '4';
+      else if (y > 1) keys += '2';
+      step(fore, pairFore(x, y), '+', '-');
+      step(back, pairBack(x, y), '*', '/');
+      if (y == 1 && i == 0) keys += 'z';
+    }
+  }
+  return keys + 'z';
+}
+
+// The editor from its greeting to a new art of the size.
+bool startNewArt(testing_support::PtySession& s, int width, int height) {
+  if (!s.waitForText(12, 26, "Please be sure NumLock is on!")) return false;
+  s.type("x");
+  if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
+  s.type(std::to_string(width) + "\r");
+  if (!s.waitForText(1, 1, "Input the height for your art:")) return false;
+  s.type(std::to_string(height) + "\r");
+  return s.waitForText(20, 1, "Brush Location");
+}
+
+// A file command of the editor: its key, its prompt, the name; the editor
+// again (after the message, for an export).
+bool fileCommand(testing_support::PtySession& s, std::string_view key, const std::string& name) {
+  s.type(key);
+  if (!s.waitForText(1, 1, "Enter File Name for")) return false;
+  s.type(name + "\r");
+  if (key == "#") {
+    if (!s.waitForRowContaining(12, "to use art!")) return false;
+    s.type("k");
+  }
+  return s.waitForText(20, 1, "Brush Location");
+}
+
+// Every fore on every back, painted with the editor's keys, saved, and sent
+// into the channel three ways, as a user would: the art file through
+// ircpaint-convert (the colours as painted), the export of ircpaint --ice
+// (the same), and the export of plain ircpaint (its own map). The colours
+// each cell must show are the test's own tables.
+TEST_F(ConvertRealChannel, EveryPairPaintedInTheEditorArrivesInItsColours) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  {
+    testing_support::PtyOptions o;
+    o.drive = &run.drive;
+    testing_support::PtySession editor(o);
+    ASSERT_TRUE(startNewArt(editor, PairColumns, PairRows));
+    editor.type("?");
+    ASSERT_TRUE(editor.waitForText(1, 1, "Enter new ASCII paintbrush:"));
+    editor.type("A\r");
+    ASSERT_TRUE(editor.waitForText(20, 1, "Brush Location"));
+    editor.type(pairPaintingKeys());
+    // The last cell is (1, 8), fore 14 on back 0, and the pen is up again.
+    ASSERT_TRUE(editor.waitFor("the last cell painted", [](const testing_support::PtySession& s) {
+      return s.hasText(21, 1, "X:  1 Y:  8") && s.hasText(23, 20, "Brush is Up") && s.hasColours(20, 26, 1, 14, 0);
+    }));
+    ASSERT_TRUE(fileCommand(editor, "!", "pairs"));
+    ASSERT_TRUE(fileCommand(editor, "#", "pairs"));
+    editor.type("q");
+    ASSERT_EQ(editor.waitForExit(), 0);
+  }
+  ASSERT_EQ(run.drive.read("pairs.mrc"), convert::toArtFile(everyPairArt('A'))) << "the keys painted another art";
+  {
+    testing_support::PtyOptions o;
+    o.drive = &run.drive;
+    o.argv = {IRCPAINT_BINARY, "--ice"};
+    testing_support::PtySession editor(o);
+    ASSERT_TRUE(startNewArt(editor, 1, 1));
+    editor.type("@");
+    ASSERT_TRUE(editor.waitForText(1, 1, "Enter File Name for"));
+    editor.type("pairs\r");
+    ASSERT_TRUE(editor.waitForText(1, PairColumns + 2, "\u2557"));
+    // The screen shows the bright backgrounds: pair 15 is 0 on 15.
+    ASSERT_TRUE(editor.waitFor("bright backgrounds", [](const testing_support::PtySession& s) {
+      return s.hasColours(2, 17, 1, 0, 15);
+    }));
+    ASSERT_TRUE(fileCommand(editor, "#", "icepairs"));
+    editor.type("q");
+    ASSERT_EQ(editor.waitForExit(), 0);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const auto client = startIrssi();
+  ASSERT_TRUE(client);
+  struct Way {
+    const char* name;
+    std::string command;
+    const int* ircOf;
+  };
+  const Way ways[] = {
+      {"ircpaint-convert", "/exec -o ircpaint-convert 'C:\\mirc\\pairs.mrc'", IrcOfPc},
+      {"the export of ircpaint --ice", "/exec -o cat " + (run.drive.mirc() / "icepairs.txt").string(), IrcOfPc},
+      {"the export of ircpaint", "/exec -o cat " + (run.drive.mirc() / "pairs.txt").string(), ExportIrcOfPc},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    client->type(way.command + "\r");
+    std::vector<std::string> rows;
+    for (const auto end = Clock::now() + Deadline; rows.size() < PairRows && Clock::now() < end;) {
+      client->pumpWaiting();
+      const auto l = watcher_->line(std::chrono::milliseconds(50));
+      const std::string prefix = "PRIVMSG #art :";
+      const std::size_t at = l ? l->find(prefix) : std::string::npos;
+      if (at != std::string::npos && l->rfind(":sender!", 0) == 0) rows.push_back(l->substr(at + prefix.size()));
+    }
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(PairRows)) << client->dump();
+    for (int y = 1; y <= PairRows; ++y) {
+      const auto lines = parseIrc(rows[static_cast<std::size_t>(y - 1)]);
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(lines[0].size(), static_cast<std::size_t>(PairColumns)) << "message " << y;
+      for (int x = 1; x <= PairColumns; ++x) {
+        const IrcCell& got = lines[0][static_cast<std::size_t>(x - 1)];
+        const IrcCell want{way.ircOf[pairFore(x, y)], way.ircOf[pairBack(x, y)], U'A'};
+        EXPECT_EQ(got, want) << "cell " << x << "," << y << " (" << pairFore(x, y) << " on " << pairBack(x, y)
+                             << "): " << shown(got) << " for " << shown(want);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ircpaint

@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "pc/cp437.h"
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 
 namespace ircpaint::testing_support {
@@ -28,16 +29,14 @@ std::string repeat(std::string_view s, int count) {
 std::string frameTop(int width) { return "╔" + repeat("═", width) + "╗"; }
 std::string frameBottom(int width) { return "╚" + repeat("═", width) + "╝"; }
 
-const std::string Greeting = "Please be sure NumLock is on!";
 const std::string PressAnyKey = "[Press any key!]";
 const std::string WidthQuestion = "Input the width for your art: (Minimum: 1, Maximum:  70 )";
 const std::string HeightQuestion = "Input the height for your art: (Minimum: 1, Maximum:  15 )";
-const std::string HitAnyKey = "Hit any key to return to system";
 const std::regex ReportLine(
     "Bad file name in module IRCPAINT at address [0-9A-F]{4}:[0-9A-F]{4}");
 
 bool greetingShown(const PtySession& s) {
-  return s.hasText(12, 26, Greeting) && s.hasColours(12, 26, 29, 4, 7) &&
+  return s.hasText(12, 26, GreetingText) && s.hasColours(12, 26, 29, 4, 7) &&
          s.hasText(14, 32, PressAnyKey) && s.hasColours(14, 32, 16, 7, 0);
 }
 
@@ -51,17 +50,9 @@ bool waitForEditor(PtySession& s, int width) {
                    [=](const PtySession& p) { return editorShown(p, width); });
 }
 
-// Greeting, its key, the two size prompts, the editor.
+// The walk to the editor, then its frame as wide as the art.
 bool startEditor(PtySession& s, std::string_view width, std::string_view height, int artWidth) {
-  if (!s.waitFor("the greeting", greetingShown)) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, WidthQuestion)) return false;
-  s.type(width);
-  s.type(pty_keys::Enter);
-  if (!s.waitForText(1, 1, HeightQuestion)) return false;
-  s.type(height);
-  s.type(pty_keys::Enter);
-  return waitForEditor(s, artWidth);
+  return walkToEditor(s, width, height) && waitForEditor(s, artWidth);
 }
 
 // The error stop's wait ignores keys typed during its pause, so keys are
@@ -312,7 +303,7 @@ TEST(EditorEndToEnd, ErrorStopOnTheTerminalReportsAndWaitsForAKey) {
   PtySession s;
   ASSERT_TRUE(startEditor(s, "10", "5", 10));
   ASSERT_TRUE(typeFileName(s, "!", "Saving", "a*b"));
-  ASSERT_TRUE(s.waitForText(6, 1, HitAnyKey));
+  ASSERT_TRUE(s.waitForText(6, 1, HitAnyKeyText));
   // The entry left the cursor on row 3; the report goes on the row below.
   const std::string report = s.rowText(4, 1, 53);
   EXPECT_TRUE(std::regex_match(report, ReportLine)) << s.dump();
@@ -322,7 +313,7 @@ TEST(EditorEndToEnd, ErrorStopOnTheTerminalReportsAndWaitsForAKey) {
 
   ASSERT_TRUE(endWithKeys(s)) << s.dump();
   EXPECT_EQ(s.exitStatus(), 0);
-  EXPECT_TRUE(s.hasText(6, 1, HitAnyKey));
+  EXPECT_TRUE(s.hasText(6, 1, HitAnyKeyText));
   EXPECT_TRUE(s.hasText(6, 32, repeat(" ", 49))) << "the key is not shown";
   EXPECT_EQ(s.rowText(7).find('x'), std::string::npos) << s.dump();
   EXPECT_EQ(s.restoreProblems(), "");
@@ -336,7 +327,7 @@ TEST(EditorEndToEnd, CtrlCInAPromptBreaks) {
   s.type("12");
   s.type(pty_keys::CtrlC);
   ASSERT_TRUE(s.waitForText(2, 1, "? 12*Break*"));
-  ASSERT_TRUE(s.waitForText(3, 1, HitAnyKey)) << "the prompt follows on the very next row";
+  ASSERT_TRUE(s.waitForText(3, 1, HitAnyKeyText)) << "the prompt follows on the very next row";
   EXPECT_TRUE(s.hasText(2, 12, repeat(" ", 69)));
   ASSERT_TRUE(endWithKeys(s)) << s.dump();
   EXPECT_EQ(s.exitStatus(), 0);

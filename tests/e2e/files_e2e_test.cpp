@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files/item_reader.h"
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 
 namespace ircpaint::testing_support {
@@ -29,15 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Greeting, its key, the two sizes, the editor.
 bool startArt(PtySession& s, int width, int height) {
-  if (!s.waitForText(12, 26, "Please be sure NumLock is on!")) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
-  s.type(std::to_string(width) + "\r");
-  if (!s.waitForText(1, 1, "Input the height for your art:")) return false;
-  s.type(std::to_string(height) + "\r");
-  return s.waitForText(20, 1, "Brush Location");
+  return walkToEditor(s, std::to_string(width), std::to_string(height));
 }
 
 // A file command: its key, its prompt, the name.

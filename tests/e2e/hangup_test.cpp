@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 
 namespace ircpaint::testing_support {
@@ -23,18 +24,8 @@ using namespace std::chrono_literals;
 // generous for a loaded machine.
 constexpr auto EndDeadline = 5s;
 
-const std::string Greeting = "Please be sure NumLock is on!";
-const std::string HitAnyKey = "Hit any key to return to system";
 
-bool toEditor(PtySession& s) {
-  if (!s.waitForText(12, 26, Greeting)) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
-  s.type("10\r");
-  if (!s.waitForText(1, 1, "Input the height for your art:")) return false;
-  s.type("5\r");
-  return s.waitForText(20, 1, "Brush Location");
-}
+bool toEditor(PtySession& s) { return walkToEditor(s, "10", "5"); }
 
 // Paints the top-left cell in colour 1 and lifts the pen again.
 bool paint(PtySession& s) {
@@ -52,12 +43,12 @@ struct Place {
 };
 
 const Place places[] = {
-    {"Greeting", [](PtySession& s) { return s.waitForText(12, 26, Greeting); }, false},
+    {"Greeting", [](PtySession& s) { return s.waitForText(12, 26, GreetingText); }, false},
     {"SizePrompt",
      [](PtySession& s) {
-       if (!s.waitForText(12, 26, Greeting)) return false;
+       if (!s.waitForText(12, 26, GreetingText)) return false;
        s.type("x");
-       if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
+       if (!s.waitForText(1, 1, WidthPromptText)) return false;
        s.type("12");
        return s.waitForText(2, 1, "? 12");
      },
@@ -87,7 +78,7 @@ const Place places[] = {
        s.type("!");
        if (!s.waitForText(1, 1, "Enter File Name for Saving:")) return false;
        s.type("a*b\r");
-       return s.waitForRowContaining(6, HitAnyKey);
+       return s.waitForRowContaining(6, HitAnyKeyText);
      },
      true},
 };

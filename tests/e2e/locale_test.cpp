@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/editor_walk.h"
 #include "support/latin1_locale.h"
 #include "support/pty_session.h"
 
@@ -19,18 +20,11 @@ PtyOptions latin1Options(const Latin1Locale& locale) {
   return o;
 }
 
-constexpr std::string_view Greeting = "Please be sure NumLock is on!";
-
 TEST(LocaleEndToEnd, Latin1DrawsLinesWithTheLineSetAndTypesLatin1) {
   const Latin1Locale locale;
   if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
   PtySession s(latin1Options(locale));
-  ASSERT_TRUE(s.waitForText(12, 26, std::string(Greeting)));
-  s.type("x");
-  ASSERT_TRUE(s.waitForRowContaining(1, "Input the width"));
-  s.type("2\r");
-  ASSERT_TRUE(s.waitForRowContaining(1, "Input the height"));
-  s.type("1\r");
+  ASSERT_TRUE(walkToEditor(s, "2", "1"));
   // The double-line frame, drawn with the line-drawing set's single lines.
   ASSERT_TRUE(s.waitForText(1, 1, "┌──┐"));
   EXPECT_TRUE(s.hasText(2, 1, "│  │<"));

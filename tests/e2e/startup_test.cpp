@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 
 namespace {
@@ -118,13 +119,7 @@ TEST(Startup, IceColoursOnARealTerminal) {
     o.argv = {IRCPAINT_BINARY};
     if (ice) o.argv.push_back("--ice");
     ircpaint::testing_support::PtySession s(o);
-    ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
-    s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 1, "Input the width for your art:"));
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText(1, 1, "Input the height for your art:"));
-    s.type("1\r");
-    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
+    ASSERT_TRUE(ircpaint::testing_support::walkToEditor(s, "2", "1"));
     // The new art's blank: 0 on 15.
     EXPECT_TRUE(s.hasColours(2, 2, 2, 0, ice ? 15 : 7)) << s.dump();
     EXPECT_EQ(s.hasText(21, 20, "iCE colours"), ice) << s.dump();

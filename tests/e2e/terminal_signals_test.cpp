@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 #include "support/sanitizer.h"
 
@@ -20,26 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string Greeting = "Please be sure NumLock is on!";
-const std::string WidthQuestion = "Input the width for your art:";
-const std::string HeightQuestion = "Input the height for your art:";
 // Insert on a VT keyboard.
 constexpr std::string_view InsertKey = "\x1b[2~";
 // What a shell might leave on the screen while the editor is stopped.
 constexpr std::string_view ShellScribble = "\x1b[0m\x1b[2J\x1b[1;1H$ jobs\r\n[1]+ Stopped ircpaint\r\n$ ";
 
-bool greetingShown(const PtySession& s) { return s.hasText(12, 26, Greeting); }
-bool editorShown(const PtySession& s) { return s.hasText(20, 1, "Brush Location") && s.hasText(21, 1, "X:"); }
-
-bool toEditor(PtySession& s) {
-  if (!s.waitFor("the greeting", greetingShown)) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, WidthQuestion)) return false;
-  s.type("10\r");
-  if (!s.waitForText(1, 1, HeightQuestion)) return false;
-  s.type("5\r");
-  return s.waitFor("the editor", editorShown);
-}
+bool toEditor(PtySession& s) { return walkToEditor(s, "10", "5"); }
 
 struct Place {
   const char* name;
@@ -50,8 +37,8 @@ struct Place {
 };
 
 const Place places[] = {
-    {"Greeting", [](PtySession& s) { return s.waitFor("the greeting", greetingShown); }, greetingShown},
-    {"Editor", toEditor, editorShown},
+    {"Greeting", [](PtySession& s) { return s.waitFor("the greeting", greetingOnScreen); }, greetingOnScreen},
+    {"Editor", toEditor, editorOnScreen},
     {"Message",
      [](PtySession& s) {
        if (!toEditor(s)) return false;
@@ -63,13 +50,13 @@ const Place places[] = {
      [](const PtySession& s) { return s.rowText(12).find("Use command /play") != std::string::npos; }},
     {"WidthPrompt",
      [](PtySession& s) {
-       if (!s.waitFor("the greeting", greetingShown)) return false;
+       if (!s.waitFor("the greeting", greetingOnScreen)) return false;
        s.type("x");
-       if (!s.waitForText(1, 1, WidthQuestion)) return false;
+       if (!s.waitForText(1, 1, WidthPromptText)) return false;
        s.type("12");
        return s.waitForText(2, 1, "? 12");
      },
-     [](const PtySession& s) { return s.hasText(1, 1, WidthQuestion) && s.hasText(2, 1, "? 12"); }},
+     [](const PtySession& s) { return s.hasText(1, 1, WidthPromptText) && s.hasText(2, 1, "? 12"); }},
 };
 
 enum class Event { Resize, StopAndContinue, Terminate, Quit, Fault };
@@ -108,9 +95,9 @@ bool handedBack(const PtySession& s) {
 }
 
 // Kills the editor with a signal whose default action ends it; the
-// terminal must be handed back and the screen left as it was.
+// terminal must be handed back, the screen left as it was and the shell's
+// next line come below it.
 void expectFatalSignalHandsBack(PtySession& s, const Place& place, int signal) {
-  const Cursor before = cursorOf(s);
   s.sendSignal(signal);
   const int endedBy = signal == SIGSEGV && SanitizerTakesFaults ? SIGABRT : signal;
   EXPECT_EQ(s.waitForExit(), 128 + endedBy);
@@ -118,11 +105,7 @@ void expectFatalSignalHandsBack(PtySession& s, const Place& place, int signal) {
   EXPECT_FALSE(s.terminalRaw());
   EXPECT_EQ(s.cursorStyle(), 0);
   EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
-  // Where the cursor stood visibly, it stays there.
-  if (before.visible) {
-    EXPECT_EQ(s.cursorRow(), before.row);
-    EXPECT_EQ(s.cursorColumn(), before.column);
-  }
+  EXPECT_EQ(s.promptBelowProblems(), "");
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.place->name << "/" << c.name; }
@@ -168,6 +151,7 @@ TEST_P(WhileIdle, TheSignalIsHandledAtOnce) {
       EXPECT_EQ(s.restoreProblems(), "");
       EXPECT_FALSE(s.terminalRaw());
       EXPECT_TRUE(place.shown(s)) << "the screen is left as it was\n" << s.dump();
+      EXPECT_EQ(s.promptBelowProblems(), "");
       return;
     case Event::Fault:
       expectFatalSignalHandsBack(s, place, SIGSEGV);
@@ -204,9 +188,9 @@ TEST(StopAndContinue, KeepsTheLineEntryCursorShape) {
   for (const Mode& mode : {Mode{"overwrite", "", 4}, Mode{"insert", InsertKey, 2}}) {
     SCOPED_TRACE(mode.name);
     PtySession s;
-    ASSERT_TRUE(s.waitFor("the greeting", greetingShown));
+    ASSERT_TRUE(s.waitFor("the greeting", greetingOnScreen));
     s.type("x");
-    ASSERT_TRUE(s.waitForText(1, 1, WidthQuestion));
+    ASSERT_TRUE(s.waitForText(1, 1, WidthPromptText));
     s.type("12");
     s.type(mode.keys);
     ASSERT_TRUE(s.waitFor("the entry's cursor", [&](const PtySession& p) {
@@ -248,12 +232,12 @@ TEST(SmallTerminal, ShowsANoticeUntilItIsLargeEnough) {
     // The greeting waits unseen; a key ends it all the same.
     s.type("x");
     s.resize(25, 80);
-    ASSERT_TRUE(s.waitForText(1, 1, WidthQuestion));
+    ASSERT_TRUE(s.waitForText(1, 1, WidthPromptText));
     s.resize(size.rows, size.columns);
     ASSERT_TRUE(s.waitForText(1, 1, size.notice));
     s.type("10\r5\r");
     s.resize(25, 80);
-    ASSERT_TRUE(s.waitFor("the editor", editorShown));
+    ASSERT_TRUE(s.waitFor("the editor", editorOnScreen));
     s.type("q");
     EXPECT_EQ(s.waitForExit(), 0);
     EXPECT_EQ(s.restoreProblems(), "");
@@ -272,7 +256,7 @@ TEST(LoneEsc, IsResolvedByItsTimeoutWhileTheEditorSleeps) {
     // Any key ends the message: the width prompt or the editor's frame
     // comes on its top row.
     ASSERT_TRUE(s.waitFor("the message ended by the Esc key", [&](const PtySession& p) {
-      return p.hasText(1, 1, WidthQuestion) || p.hasText(1, 1, "╔");
+      return p.hasText(1, 1, WidthPromptText) || p.hasText(1, 1, "╔");
     }));
   }
 }

@@ -7,6 +7,7 @@
 #include "screen/console.h"
 #include "stop/stop.h"
 #include "support/program_run.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {
@@ -43,6 +44,37 @@ TEST(ReportLine, NamesTheModuleAndTheSite) {
       << line;
   EXPECT_EQ(line, reportLine(ErrorCode::DiskFull, here));
   EXPECT_NE(line, reportLine(ErrorCode::DiskFull, there));
+}
+
+// The first group of the address names the folder of the failing site (the
+// host layers share one), the second its line; the folder nearest the file
+// counts, so a checkout under a folder named "core" still reads right.
+TEST(ReportLine, TheFirstGroupNamesTheFolderOfTheSite) {
+  const struct {
+    const char* file;
+    const char* address;
+  } table[] = {
+      {"/src/ircpaint/core/main_loop.cpp", "0001:01A2"},
+      {"/src/ircpaint/canvas/canvas.cpp", "0002:01A2"},
+      {"/src/ircpaint/screen/console.cpp", "0003:01A2"},
+      {"/src/ircpaint/prompts/line_entry.cpp", "0004:01A2"},
+      {"/src/ircpaint/files/channel.cpp", "0005:01A2"},
+      {"/src/ircpaint/errors/errors.cpp", "0006:01A2"},
+      {"/src/ircpaint/pc/cp437.h", "0007:01A2"},
+      {"/src/ircpaint/hostfs/host_file.cpp", "0007:01A2"},
+      {"/src/ircpaint/terminal/vt_terminal.cpp", "0007:01A2"},
+      {"/src/ircpaint/process/process.cpp", "0007:01A2"},
+      {"/src/ircpaint/drive/drive_files.cpp", "0007:01A2"},
+      {"/src/ircpaint/base/number_parser.cpp", "0000:01A2"},
+      {"/src/ircpaint/stop/stop.cpp", "0000:01A2"},
+      {"/home/core/files/ircpaint/files/channel.cpp", "0005:01A2"},
+      {"/home/files/ircpaint/core/main_loop.cpp", "0001:01A2"},
+  };
+  for (const auto& [file, address] : table) {
+    EXPECT_EQ(reportLine(ErrorCode::DiskFull, SourceSite{file, 0x1A2}),
+              std::string("Disk full in module IRCPAINT at address ") + address)
+        << file;
+  }
 }
 
 class StopTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "files/item_format.h"
 #include "files_fixture.h"
 
 namespace ircpaint {
@@ -95,6 +96,25 @@ TEST_F(ArtFileTest, ASizeTheCanvasCannotHoldChangesNothing) {
     EXPECT_FALSE(channelOpen());
     EXPECT_EQ(run.terminal.keysQueued(), 0u) << "the message waited for a key";
   }
+}
+
+// A file far past any art file (1 GiB, sparse: its size line, then NUL
+// bytes) is refused before it is read, as a wrong size is.
+TEST_F(ArtFileTest, AFileFarPastAnyArtIsRefusedUnread) {
+  paintArt(2, 2);
+  const Canvas before = canvas;
+  run.drive.write("huge.mrc", " 10            5 \r\n");
+  std::filesystem::resize_file(run.drive.mirc() / "huge.mrc", std::uintmax_t{1} << 30);
+  run.terminal.type("k");
+  hostfs::hostFaults().reset();
+  EXPECT_EQ(stopMessage([] { LoadArt(path("huge.mrc")); }), "");
+  EXPECT_EQ(artWidth, 2);
+  EXPECT_EQ(std::memcmp(&before, &canvas, sizeof canvas), 0);
+  EXPECT_FALSE(channelOpen());
+  EXPECT_EQ(run.terminal.keysQueued(), 0u) << "the message waited for a key";
+  std::filesystem::resize_file(run.drive.mirc() / "huge.mrc", ArtFileReadLimit);
+  run.terminal.type("k");
+  EXPECT_EQ(stopMessage([] { LoadArt(path("huge.mrc")); }), "Input past end of file") << "one at the limit is read";
 }
 
 TEST_F(ArtFileTest, AMissingFileShowsTheMessageAndChangesNothing) {

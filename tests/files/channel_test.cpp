@@ -9,6 +9,7 @@
 #include "files/file_steps.h"
 #include "files/item_format.h"
 #include "files_fixture.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {

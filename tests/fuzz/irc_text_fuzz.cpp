@@ -8,6 +8,7 @@
 #include "convert/write/writers.h"
 #include "convert/model/irc_art.h"
 #include "fuzz_drive.h"
+#include "support/convert_in_memory.h"
 
 namespace {
 

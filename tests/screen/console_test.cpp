@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "support/texts.h"
 
 namespace ircpaint {
 namespace {

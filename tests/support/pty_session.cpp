@@ -563,6 +563,31 @@ int PtySession::cursorColumn() const {
   return pos.col + 1;
 }
 
+int PtySession::lastRowInUse() const {
+  for (int row = rows_; row > 0; --row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const ShownCell c = cell(row, column);
+      if (c.ch != U' ' || (!c.defaultBack && c.back != 0)) return row;
+    }
+  }
+  return 0;
+}
+
+std::string PtySession::promptBelowProblems() {
+  if (running()) return "the program still runs";
+  const int last = lastRowInUse();
+  const int row = std::min(last + 1, rows_);
+  std::string problems;
+  if (cursorRow() != row || cursorColumn() != 1) {
+    problems += "the cursor stands at " + std::to_string(cursorRow()) + "," + std::to_string(cursorColumn()) +
+                ", not at " + std::to_string(row) + ",1 below the last row in use\n";
+  }
+  drawOver("$ ");
+  if (!hasText(row, 1, "$ ")) problems += "the prompt is not on row " + std::to_string(row) + "\n";
+  if (!problems.empty()) problems += dump();
+  return problems;
+}
+
 std::string PtySession::dump() const {
   std::ostringstream out;
   out << "-- terminal " << columns_ << "x" << rows_ << ", cursor at row " << cursorRow()

@@ -140,6 +140,13 @@ class PtySession {
   bool hasColours(int row, int column, int count, int fore, int back) const;
   int cursorRow() const;
   int cursorColumn() const;
+  // The last row that shows something (a character, or a background other
+  // than black); 0 when none does.
+  int lastRowInUse() const;
+  // Once the program has ended: a shell's prompt ("$ ", written as a shell
+  // would) lands at the start of the line below the last row in use. What
+  // is wrong, empty when nothing is.
+  std::string promptBelowProblems();
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }
   // The last cursor style asked for (ESC [ n SP q); 0 is the terminal's own.

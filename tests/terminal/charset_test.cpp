@@ -187,8 +187,8 @@ TEST(Charset, RendererSwitchesToTheLineSetOnlyForLines) {
 
   // After the terminal was handed back the set is no longer known.
   std::string out;
-  r.restore(1, 1, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b(B\x1b[1;1H\x1b[?25h\x1b[?7h");
+  r.restore(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2H\r\n\x1b(B\x1b[?25h\x1b[?7h");
   r.invalidate();
   const std::string again = render(r, cells);
   EXPECT_NE(again.find("\x1b[H\x1b[0;37;40m\x1b(0lqqk\x1b(B"), std::string::npos) << again;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/cp437.h"
+#include "libvterm_screen.h"
 #include "vt_screen.h"
 
 namespace {
@@ -17,6 +18,7 @@ using ircpaint::terminal::Frame;
 using ircpaint::terminal::ScreenCells;
 using ircpaint::terminal::VtOptions;
 using ircpaint::terminal::VtRenderer;
+using ircpaint::testing_support::LibvtermScreen;
 using ircpaint::testing_support::VtScreen;
 
 ScreenCells filled(Cell cell) {
@@ -488,24 +490,106 @@ TEST(VtRenderer, RepaintDrawsTheLastFrameAgain) {
   EXPECT_TRUE(screen.cursorVisible);
 }
 
-TEST(VtRenderer, RestoreShowsTheCursorAtTheConsoleCursor) {
-  VtRenderer plain;
-  std::string out;
-  plain.restore(25, 81, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[?7h");
+// Handed back, the terminal keeps the last frame and its cursor goes to the
+// start of the line below the last row that shows anything, wherever the
+// console's cursor was: the shell's prompt comes under the picture.
+TEST(VtRenderer, RestorePutsTheCursorBelowTheRowsInUse) {
+  struct Case {
+    const char* what;
+    int lastRow;           // the last row with something in it, 0: none
+    Cell last;             // what stands there, in column 5
+    std::string expected;  // the bytes of the hand-back
+  };
+  const Cell blankOnBlack{32, 15, 0, false};
+  const Case cases[] = {
+      {"nothing drawn", 0, blankOnBlack, "\x1b[0m\x1b[H\x1b[?25h\x1b[?7h"},
+      {"a glyph on row 8", 8, Cell{'x', 7, 0, false}, "\x1b[0m\x1b[8H\r\n\x1b[?25h\x1b[?7h"},
+      {"a coloured blank on row 12", 12, Cell{32, 7, 1, false}, "\x1b[0m\x1b[12H\r\n\x1b[?25h\x1b[?7h"},
+      {"code 0 and 255 show as blanks", 3, Cell{'#', 7, 0, false}, "\x1b[0m\x1b[3H\r\n\x1b[?25h\x1b[?7h"},
+      {"the last row", 25, Cell{'x', 7, 0, false}, "\x1b[0m\x1b[25H\r\n\x1b[?25h\x1b[?7h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtRenderer r;
+    ScreenCells cells = filled(blankOnBlack);
+    if (c.lastRow > 0) cells[static_cast<std::size_t>(c.lastRow - 1)][4] = c.last;
+    cells[5][0].ch = 0;
+    cells[6][0].ch = 255;
+    render(r, frameOf(cells, CursorShape::Hidden, 1, 1));
+    std::string bytes;
+    r.restoreBytes(bytes);
+    std::string out;
+    r.restore(out);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(bytes, c.expected);
+  }
 
+  // The cursor's own shape again, in the terminal's or the Linux console's
+  // sequence.
+  const ScreenCells cells = filled(Cell{'o', 7, 0, false});
   VtRenderer styled;
-  const ScreenCells cells = filled(Cell{});
-  render(styled, frameOf(cells, CursorShape::Underline, 1, 1));
-  out.clear();
-  styled.restore(3, 4, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[3;4H\x1b[0 q\x1b[?25h\x1b[?7h");
-
+  render(styled, frameOf(cells, CursorShape::Underline, 3, 4));
+  std::string out;
+  styled.restore(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[25H\r\n\x1b[0 q\x1b[?25h\x1b[?7h");
   VtRenderer console(VtOptions{false, true});
   render(console, frameOf(cells, CursorShape::HalfBlock, 1, 1));
   out.clear();
-  console.restore(1, 1, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[1;1H\x1b[?0c\x1b[?25h\x1b[?7h");
+  console.restore(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[25H\r\n\x1b[?0c\x1b[?25h\x1b[?7h");
+
+  // A small terminal showed only the notice: the shell goes on below it.
+  VtRenderer small(VtOptions{}, 10, 40);
+  render(small, frameOf(cells));
+  out.clear();
+  small.restore(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[1H\r\n\x1b[?25h\x1b[?7h");
+}
+
+// On 80x23 the rows below the terminal (row 24: a line scrolled there, the
+// error stop's text) are written under the picture when it is handed back,
+// in their colours; the short form of a signal's handler leaves them out.
+TEST(VtRenderer, RestoreWritesTheHiddenRowsUnderThePicture) {
+  const Cell blank{32, 15, 0, false};
+  ScreenCells cells = filled(blank);
+  const std::string frameRow = "frame on row 20";
+  const std::string hidden = "Hit any key to return to system";
+  for (std::size_t i = 0; i < frameRow.size(); ++i) cells[19][i].ch = static_cast<std::uint8_t>(frameRow[i]);
+  for (std::size_t i = 0; i < hidden.size(); ++i) cells[23][i] = Cell{static_cast<std::uint8_t>(hidden[i]), 14, 1, false};
+  // Row 25, the function-key line, is not part of what is written.
+  cells[24][0].ch = '1';
+
+  VtRenderer r(VtOptions{}, 23, 80);
+  LibvtermScreen screen(23, 80);
+  std::string out;
+  r.start(out);
+  r.render(frameOf(cells, CursorShape::Hidden, 24, 32), out);
+  screen.feed(out);
+  out.clear();
+  r.restore(out);
+  screen.feed(out);
+  // Row 23 was the last one shown: the line ended after it and the one
+  // ended after the hidden row scrolled the picture up by two.
+  auto rowText = [&](int row) {
+    std::string text;
+    for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(screen.at(row, c).glyph));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(rowText(17), frameRow);
+  EXPECT_EQ(rowText(21), hidden);
+  EXPECT_EQ(screen.at(21, 0).fore, 14);
+  EXPECT_EQ(screen.at(21, 0).back, 1);
+  EXPECT_EQ(rowText(22), "");
+  EXPECT_EQ(screen.at(22, 0).back, -1) << "the line after it is ended in the terminal's colours";
+  int row = 0;
+  int column = 0;
+  screen.cursor(row, column);
+  EXPECT_EQ(row, 22);
+  EXPECT_EQ(column, 0);
+
+  std::string bytes;
+  r.restoreBytes(bytes);
+  EXPECT_EQ(bytes, "\x1b[0m\x1b[23H\r\n\x1b[?25h\x1b[?7h");
 }
 
 // Many frames of scattered changes, drawn one after the other, must leave
