@@ -200,9 +200,19 @@ void BM_KeyToScreenLatencyAgainstBefore(benchmark::State& state) {
   std::vector<double> nowMicros;
   std::vector<double> thenMicros;
   bool right = true;
+  bool nowFirst = true;
   for (auto _ : state) {
-    const double a = keyToScreenSeconds(now, right);
-    const double b = keyToScreenSeconds(then, right);
+    // Each goes first every other key.
+    double a = 0;
+    double b = 0;
+    if (nowFirst) {
+      a = keyToScreenSeconds(now, right);
+      b = keyToScreenSeconds(then, right);
+    } else {
+      b = keyToScreenSeconds(then, right);
+      a = keyToScreenSeconds(now, right);
+    }
+    nowFirst = right ? !nowFirst : nowFirst;
     if (a < 0 || b < 0) {
       state.SkipWithError("a key's effect never showed");
       break;
