@@ -21,7 +21,7 @@ struct CapturedFrame {
   terminal::CursorShape cursorShape = terminal::CursorShape::Hidden;
   int bells = 0;
   bool cleared = false;
-  terminal::Cell clearedTo{};
+  terminal::ScreenCell clearedTo{};
 
   static CapturedFrame of(const terminal::Frame& f) {
     return CapturedFrame{*f.cells, f.cursorRow, f.cursorColumn, f.cursorShape, f.bells, f.cleared, f.clearedTo};

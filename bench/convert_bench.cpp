@@ -3,8 +3,8 @@
 // that its peak memory is its own. Beside it, where installed, the same
 // inputs through the Perl peer (IRC::Formatting::HTML, Debian's
 // libirc-formatting-html-perl) to HTML. And ANSI art, the scene's .ans
-// files, 80 x 1000, beside the scene's own renderer (Debian's ansilove) to
-// PNG.
+// files, 80 x 1000 up to 2000 x 2000, to PNG beside the scene's own
+// renderer (Debian's ansilove).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -191,7 +191,11 @@ void BM_AnsiloveToPng(benchmark::State& state) {
     return;
   }
   const fs::path input = ansiArtFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  report(state, {"ansilove", "-q", "-o", (folder() / "out.png").string(), input.string()}, input);
+  // The same screen as ours: the piece's width, iCE colours, 8-pixel cells.
+  report(state,
+         {"ansilove", "-q", "-i", "-b", "8", "-c", std::to_string(state.range(0)), "-o", (folder() / "out.png").string(),
+          input.string()},
+         input);
 }
 
 void ansiSizes(benchmark::internal::Benchmark* b) {
@@ -203,7 +207,16 @@ BENCHMARK_CAPTURE(BM_AnsiArt, ansi, "ansi")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, html, "html")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, svg, "svg")->Apply(ansiSizes);
 BENCHMARK_CAPTURE(BM_AnsiArt, mrc, "mrc")->Apply(ansiSizes);
-BENCHMARK(BM_AnsiloveToPng)->Apply(ansiSizes);
+// The PNG picture beside ansilove's, from a piece of 80 columns to 2000 x
+// 2000 cells (16,000 x 32,000 pixels), and 80 columns twice as high, the
+// most a picture of 32,768 pixels takes, to show how memory grows with the
+// rows.
+void pngSizes(benchmark::internal::Benchmark* b) {
+  b->Args({80, 1000})->Args({80, 2000})->Args({160, 1000})->Args({2000, 2000});
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK_CAPTURE(BM_AnsiArt, png, "png")->Apply(pngSizes);
+BENCHMARK(BM_AnsiloveToPng)->Apply(pngSizes);
 
 // Memory for each cell of a large piece, 2000 x 2000 (4 M cells): the
 // reader's grid, the input, and the output as standard output takes it.
@@ -252,6 +265,7 @@ BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
 // written: the pictures run the four sizes only.
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Convert, png, "png")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
 }  // namespace

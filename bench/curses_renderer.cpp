@@ -19,7 +19,7 @@ namespace ircpaint::bench_support {
 
 namespace {
 
-using terminal::Cell;
+using terminal::ScreenCell;
 using terminal::CursorShape;
 
 // The glyph the screen shows for a code, as one wide character.
@@ -97,7 +97,7 @@ std::string CursesRenderer::render(const CapturedFrame& f) {
   for (int r = 0; r < terminal::ScreenRows; ++r) {
     cchar_t row[terminal::ScreenColumns];
     for (int c = 0; c < terminal::ScreenColumns; ++c) {
-      const Cell& cell = f.cells[r][c];
+      const ScreenCell& cell = f.cells[r][c];
       const wchar_t text[2] = {glyphOf(cell.ch), L'\0'};
       setcchar(&row[c], text, cell.blink ? A_BLINK : A_NORMAL, pairOf(cell.fore, cell.back), nullptr);
     }

@@ -60,7 +60,7 @@
 namespace {
 
 using namespace ircpaint;
-using terminal::Cell;
+using terminal::ScreenCell;
 using terminal::CursorShape;
 using terminal::ScreenCells;
 using terminal::ScreenColumns;
@@ -241,7 +241,7 @@ class Shown {
 bool isBlank(std::uint8_t code) { return pc::cp437ShownCharacter(code) == U' '; }
 
 // The rule of the search: same glyph and colours; a blank by its background.
-bool showsRight(const Shown::Seen& seen, const Cell& want) {
+bool showsRight(const Shown::Seen& seen, const ScreenCell& want) {
   const char32_t glyph = pc::cp437ShownCharacter(want.ch);
   const bool blankSeen = seen.glyph == U' ' || seen.glyph == U'\u00A0';
   if (isBlank(want.ch)) return blankSeen && seen.back == (want.back & 7);
@@ -274,7 +274,7 @@ constexpr int Infinite = std::numeric_limits<int>::max() / 4;
 
 pc::SgrColours coloursOf(int pen) { return pc::SgrColours{pen / 16, (pen / 2) % 8, (pen & 1) != 0}; }
 
-int penOf(const Cell& c) { return (c.fore & 15) * 16 + (c.back & 7) * 2 + (c.blink ? 1 : 0); }
+int penOf(const ScreenCell& c) { return (c.fore & 15) * 16 + (c.back & 7) * 2 + (c.blink ? 1 : 0); }
 
 void appendPenChange(int from, int to, std::string& out) {
   const pc::SgrColours f = from == UnknownPen ? pc::SgrColours{} : coloursOf(from);
@@ -299,7 +299,7 @@ const std::vector<std::vector<int>>& penChangeLength() {
 int changeLength(int from, int to) { return from == to ? 0 : penChangeLength()[from][to]; }
 
 // The pens that show a cell right.
-std::vector<int> pensFor(const Cell& c) {
+std::vector<int> pensFor(const ScreenCell& c) {
   if (!isBlank(c.ch)) return {penOf(c)};
   std::vector<int> pens;
   for (int pen = 0; pen < Pens; ++pen)
@@ -566,7 +566,7 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
         if (entry[static_cast<std::size_t>(pen)].first < Infinite)
           layer.push_back({pen, entry[static_cast<std::size_t>(pen)].first, entry[static_cast<std::size_t>(pen)].second, {}});
       for (int k = 0; k <= landing; ++k) {
-        const Cell& cell = want[t.row][land + k];
+        const ScreenCell& cell = want[t.row][land + k];
         const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
         std::vector<Path> next;
         for (int pen : pensFor(cell)) {
@@ -591,7 +591,7 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
         offer(i, path.pen, path.cost, after(t.row, t.column), path.id, writes);
       }
     }
-    const Cell& cell = want[t.row][t.column];
+    const ScreenCell& cell = want[t.row][t.column];
     const bool blank = isBlank(cell.ch);
     if (!p.ops.rep && !p.ops.ech && !p.ops.eraseRow) continue;
     const auto entry = entries(t.column);
@@ -611,7 +611,7 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
       const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
       if (p.ops.rep) {
         for (int end = t.column + 1; end < ScreenColumns; ++end) {
-          const Cell& next = want[t.row][end];
+          const ScreenCell& next = want[t.row][end];
           const bool same = blank ? isBlank(next.ch) && (next.back & 7) == (pen / 2) % 8
                                   : next.ch == cell.ch && penOf(next) == pen;
           if (!same) break;
@@ -805,7 +805,7 @@ Found fewest(const Shown& before, const CapturedFrame& f, const terminal::VtOpti
             std::string rewrite;
             bool fits = plan.pen != UnknownPen;
             for (int c = plan.head.column; c < endColumn && fits; ++c) {
-              const Cell& cell = f.cells[endRow][c];
+              const ScreenCell& cell = f.cells[endRow][c];
               fits = isBlank(cell.ch) ? (cell.back & 7) == (plan.pen / 2) % 8 : penOf(cell) == plan.pen;
               rewrite += glyphBytes(f.cells, endRow, c);
             }

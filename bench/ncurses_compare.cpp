@@ -30,7 +30,7 @@
 namespace {
 
 using namespace ircpaint;
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::ScreenCells;
 
@@ -114,7 +114,7 @@ class ShownScreen {
       for (int c = 0; c < terminal::ScreenColumns; ++c) {
         VTermScreenCell shown{};
         vterm_screen_get_cell(screen_, VTermPos{r, c}, &shown);
-        const Cell& want = cells[r][c];
+        const ScreenCell& want = cells[r][c];
         const wchar_t glyph = glyphOf(want.ch);
         const auto ch = static_cast<wchar_t>(shown.chars[0] == 0 ? U' ' : shown.chars[0]);
         auto pc = [&](const VTermColor& colour, int fallback) {

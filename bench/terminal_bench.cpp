@@ -9,7 +9,7 @@
 
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::Frame;
 using ircpaint::terminal::ScreenCells;
 using ircpaint::terminal::VtRenderer;
@@ -44,9 +44,9 @@ BENCHMARK(BM_DecodeMixedKeys);
 // An editor-like screen: a frame, some art, a status area.
 ScreenCells editorScreen() {
   ScreenCells cells;
-  for (auto& row : cells) row.fill(Cell{32, 15, 0, false});
+  for (auto& row : cells) row.fill(ScreenCell{32, 15, 0, false});
   for (int r = 0; r < 17; ++r) {
-    for (int c = 0; c < 72; ++c) cells[r][c] = Cell{static_cast<std::uint8_t>(r == 0 || r == 16 ? 205 : 176 + (c % 3)),
+    for (int c = 0; c < 72; ++c) cells[r][c] = ScreenCell{static_cast<std::uint8_t>(r == 0 || r == 16 ? 205 : 176 + (c % 3)),
                                                      static_cast<std::uint8_t>(c % 16), static_cast<std::uint8_t>(r % 8),
                                                      false};
   }
@@ -82,7 +82,7 @@ void BM_RenderOneCellChange(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    cells[8][30] = Cell{static_cast<std::uint8_t>(flip ? 'X' : 'O'), 14, 1, false};
+    cells[8][30] = ScreenCell{static_cast<std::uint8_t>(flip ? 'X' : 'O'), 14, 1, false};
     out.clear();
     renderer.render(frame, out);
     bytes += static_cast<std::int64_t>(out.size());

@@ -15,6 +15,10 @@ extern float quitRequested;
 
 void RunEditor();
 void NewArt();
+// Sets up the art the command line names as a new art's brush and colour
+// map with the art loaded as @ loads it; false when the load left no art
+// (its message was shown).
+bool OpenArtAtStart(const Text& path);
 void PaintAtBrush();
 void HandleKey(Text keyText);
 std::int16_t StepWrap(std::int16_t value, std::int16_t max, std::int16_t min, std::int16_t step);

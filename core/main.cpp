@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,7 +31,7 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 constexpr std::string_view Usage =
-    "Usage: ircpaint [--ice]\n"
+    "Usage: ircpaint [--ice] [NAME]\n"
     "       ircpaint -h | --help | -V | --version\n"
     "\n"
     "A full-screen editor for colour character art for IRC. It asks for the\n"
@@ -45,6 +46,9 @@ constexpr std::string_view Usage =
     "Files live in C:\\mirc\\. Drive C: is the folder $IRCPAINT_DRIVE_C, else\n"
     "$XDG_DATA_HOME/ircpaint/drive_c (~/.local/share/ircpaint/drive_c).\n"
     "\n"
+    "  NAME   open that art at once, as @ loads it, without the greeting and\n"
+    "         the size prompts: logo, logo.mrc or C:\\mirc\\logo.mrc. One the\n"
+    "         drive cannot open is named on standard error, with status 1.\n"
     "  --ice  iCE colours: backgrounds 8..15 show bright, as a channel shows\n"
     "         them, and # writes each colour as the IRC colour that looks like\n"
     "         it (the table ircpaint-convert sends art files by). Without it the\n"
@@ -68,6 +72,8 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool iceColours = false;
+  // The art to open at start, as typed; empty for none.
+  std::string artName;
   // Why the line is refused; empty when it is not.
   std::string refusal;
 };
@@ -85,6 +91,8 @@ Arguments parseArguments(int argc, char** argv) {
       a.help = true;
     } else if (i == 1 && isVersion(arg)) {
       a.version = true;
+    } else if (a.artName.empty() && !arg.empty() && (optionsEnd || arg[0] != '-')) {
+      a.artName = arg;
     } else {
       // "--help extra" names the argument that may not stand beside it.
       a.refusal = refusalOf(arg, optionsEnd);
@@ -122,6 +130,21 @@ int main(int argc, char** argv) {
   // report is then simply lost, and the exit status stays 0.
   ::signal(SIGPIPE, SIG_IGN);
 
+  const std::filesystem::path drive = ircpaint::process::driveFolderOfEnvironment();
+  ircpaint::process::Process process;
+  process.driveRoot = drive;
+  // An art the drive cannot open is named before the terminal is taken.
+  if (!arguments.artName.empty()) {
+    ircpaint::process::install(process);
+    const std::optional<ircpaint::Text> path = ircpaint::artPathOfName(arguments.artName);
+    const std::optional<ircpaint::Text> problem = path ? ircpaint::artOpenProblem(*path) : ircpaint::MissingArtMessage;
+    if (problem) {
+      writeAll(STDERR_FILENO, "ircpaint: " + arguments.artName + ": " + *problem + "\n");
+      return 1;
+    }
+    process.artAtStart = *path;
+  }
+
   // Without a terminal nothing of the user's is made, not even the drive.
   std::string whyNot;
   auto terminal = ircpaint::terminal::openVtTerminal(whyNot);
@@ -132,7 +155,6 @@ int main(int argc, char** argv) {
 
   // Without its art folder the program still runs, as with a folder that
   // went missing: saves and loads then say what is wrong.
-  const std::filesystem::path drive = ircpaint::process::driveFolderOfEnvironment();
   std::error_code ec;
   std::filesystem::create_directories(drive / "mirc", ec);
   const std::string folderProblem =
@@ -146,9 +168,7 @@ int main(int argc, char** argv) {
   ircpaint::hostfs::removeStalePrivateFiles(drive / "mirc");
   ircpaint::hostfs::removeStalePrivateFiles(ircpaint::process::rescueFolderOfEnvironment());
 
-  ircpaint::process::Process process;
   process.terminal = terminal.get();
-  process.driveRoot = drive;
   process.rescueFallback = ircpaint::process::rescueFolderOfEnvironment();
   process.stdinIsTerminal = ::isatty(STDIN_FILENO) == 1;
   process.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;

@@ -41,6 +41,13 @@ void NewArt() {
   takeArtSnapshot();
 }
 
+bool OpenArtAtStart(const Text& path) {
+  FillIrcColorMap();
+  setNewArtBrush();
+  LoadArt(path);
+  return artWidth > 0;
+}
+
 void PaintAtBrush() {
   if (brushDown != 1) return;
   ApplyBrush();
@@ -48,8 +55,13 @@ void PaintAtBrush() {
 }
 
 void RunEditor() {
-  ShowMessage("Please be sure NumLock is on!");
-  NewArt();
+  // An art named on the command line stands for the greeting and the size
+  // prompts; one that did not load leaves the start as it always is.
+  const Text& named = process::current().artAtStart;
+  if (named.empty() || !OpenArtAtStart(named)) {
+    ShowMessage("Please be sure NumLock is on!");
+    NewArt();
+  }
   ResetScreen();
   while (quitRequested != 1) {
     BuildFrame();

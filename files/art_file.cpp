@@ -1,12 +1,51 @@
 // The art file: the art size, then fore, back and char of every cell.
+#include <cerrno>
+
+#include "base/utf8.h"
 #include "canvas/canvas.h"
+#include "drive/drive.h"
+#include "errors/errors.h"
 #include "files/channel.h"
+#include "files/file_steps.h"
 #include "files/files.h"
 #include "files/item_format.h"
 #include "files/rescue.h"
+#include "hostfs/host_file.h"
+#include "pc/cp437.h"
 #include "screen/message.h"
 
 namespace ircpaint {
+
+std::optional<Text> artPathOfName(std::string_view name) {
+  Text dos;
+  for (const char32_t c : decodeUtf8(name, Utf8Rule::Lenient)) {
+    if (c < 128) {
+      dos.push_back(static_cast<char>(c));
+      continue;
+    }
+    const auto code = pc::unicodeToCp437(c);
+    if (!code) return std::nullopt;
+    dos.push_back(static_cast<char>(*code));
+  }
+  const bool fromDrive = dos.size() >= 2 && dos[1] == ':';
+  Text path = fromDrive ? dos : artDirectory + dos;
+  const auto lastName = path.find_last_of("\\/");
+  if (path.find('.', lastName == Text::npos ? 0 : lastName + 1) == Text::npos) path += ".mrc";
+  return path;
+}
+
+std::optional<Text> artOpenProblem(const Text& path) {
+  if (!channelTakesPath(path)) return Text(errorText(ErrorCode::BadFileName));
+  int fd = -1;
+  const int e = drive::hostOpenExisting(path, drive::Access::Read, fd);
+  if (e == 0) {
+    hostfs::hostClose(fd);
+    return std::nullopt;
+  }
+  // The probe finds no file where the file or its folder is missing.
+  if (e == ENOENT) return MissingArtMessage;
+  return Text(errorText(fileError(FileStep::OpenRead, e, path)));
+}
 
 void SaveArt(const Text& path) {
   openForOutput(path);
@@ -17,7 +56,7 @@ void SaveArt(const Text& path) {
 
 void LoadArt(const Text& path) {
   if (FileExists(path) != 1) {
-    ShowMessage("File doesn't exist!");
+    ShowMessage(MissingArtMessage);
     return;
   }
   openForInput(path);

@@ -22,7 +22,7 @@ constexpr std::size_t BlockSize = 512;
 enum class Mode { Closed, Reading, Writing };
 
 // The open file's bytes for the item reader, read block by block.
-class ChannelBytes final : public ByteSource {
+class ChannelBytes final : public ByteCursor {
  public:
   int peek() override;
   void skip() override;
@@ -62,14 +62,7 @@ void dropPrivateFile() {
 }
 
 void checkPath(const Text& path) {
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    const bool driveColon = c == ':' && i == 1 &&
-                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (c < 32 || (Text("\"+,:;<=>[]|*?").find(static_cast<char>(c)) != Text::npos && !driveColon)) {
-      stopWithError(ErrorCode::BadFileName);
-    }
-  }
+  if (!channelTakesPath(path)) stopWithError(ErrorCode::BadFileName);
 }
 
 void startChannel(const Text& path, Mode mode, int handle) {
@@ -124,6 +117,16 @@ std::int64_t seekTo(std::int64_t offset, int whence) {
 }
 
 }  // namespace
+
+bool channelTakesPath(const Text& path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    const bool driveColon = c == ':' && i == 1 &&
+                            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (c < 32 || (Text("\"+,:;<=>[]|*?").find(static_cast<char>(c)) != Text::npos && !driveColon)) return false;
+  }
+  return true;
+}
 
 void openForOutput(const Text& path) {
   if (channelOpen()) stopWithError(ErrorCode::FileAlreadyOpen);

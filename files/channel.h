@@ -8,6 +8,10 @@
 
 namespace ircpaint {
 
+// Whether a path holds only characters a file name may have (no control
+// character, wildcard or one of " + , : ; < = > [ ] |, a drive's colon
+// apart); the opens end with "Bad file name" on any other.
+bool channelTakesPath(const Text& path);
 void openForOutput(const Text& path);
 void openForInput(const Text& path);
 void writeItem(std::int16_t value, WriteEnding ending);

@@ -11,7 +11,7 @@
 namespace ircpaint {
 
 // Where the reader takes its bytes from, one at a time.
-class ByteSource {
+class ByteCursor {
  public:
   // The next byte 0..255 without taking it, or -1 at the physical end.
   virtual int peek() = 0;
@@ -19,11 +19,11 @@ class ByteSource {
   virtual void skip() = 0;
 
  protected:
-  ~ByteSource() = default;
+  ~ByteCursor() = default;
 };
 
 // The bytes of a file already in memory.
-class MemoryBytes final : public ByteSource {
+class MemoryBytes final : public ByteCursor {
  public:
   explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
   int peek() override { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_]) : -1; }
@@ -48,7 +48,7 @@ struct Item {
 
 class ItemReader {
  public:
-  explicit ItemReader(ByteSource& source) : source_(&source) {}
+  explicit ItemReader(ByteCursor& source) : source_(&source) {}
 
   // Reads the next number item.
   Item next();
@@ -64,7 +64,7 @@ class ItemReader {
   int peek();
   void take();
 
-  ByteSource* source_;
+  ByteCursor* source_;
   bool ended_ = false;
   int line_ = 1;
   bool afterCr_ = false;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "terminal/terminal.h"
@@ -21,6 +22,9 @@ struct Process {
   // iCE colours (the command line's --ice): backgrounds 8..15 show bright,
   // and the export writes ircOfPcTable, so the channel shows the screen.
   bool iceColours = false;
+  // The DOS path of the art the command line names, loaded as @ loads it
+  // in place of the greeting and the size prompts; empty for none.
+  std::string artAtStart;
   // Standard output and standard error, as bytes.
   std::function<void(std::string_view)> writeStdout;
   std::function<void(std::string_view)> writeStderr;

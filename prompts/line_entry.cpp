@@ -172,58 +172,19 @@ class LineEditor {
         pos_ = line_.size();
         placeCursor();
         return true;
-      case Action::Backspace:
-        if (line_.empty()) break;
-        if (pos_ > 0) --pos_;
-        erase(pos_, 1);
-        redraw(pos_);
-        break;
-      case Action::Del:
-        if (pos_ < line_.size()) {
-          erase(pos_, 1);
-          redraw(pos_);
-        }
-        break;
       case Action::Left:
-        if (pos_ > 0) --pos_;
-        placeCursor();
-        break;
       case Action::Right:
-        if (pos_ < line_.size()) {
-          ++pos_;
-          placeCursor();
-        } else {
-          typeSpaces(1);
-        }
-        break;
       case Action::Home:
-        pos_ = 0;
-        placeCursor();
-        break;
       case Action::End:
-        pos_ = line_.size();
-        placeCursor();
-        break;
       case Action::WordLeft:
-        while (pos_ > 0 && !isWordChar(line_[pos_ - 1])) --pos_;
-        while (pos_ > 0 && isWordChar(line_[pos_ - 1])) --pos_;
-        placeCursor();
-        break;
       case Action::WordRight:
-        while (pos_ < line_.size() && isWordChar(line_[pos_])) ++pos_;
-        while (pos_ < line_.size() && !isWordChar(line_[pos_])) ++pos_;
-        placeCursor();
+        move(action);
         break;
+      case Action::Backspace:
+      case Action::Del:
       case Action::CutToEnd:
-        if (pos_ < line_.size()) {
-          erase(pos_, line_.size() - pos_);
-          redraw(pos_);
-        }
-        break;
       case Action::ClearLine:
-        erase(0, line_.size());
-        pos_ = 0;
-        redraw(0);
+        remove(action);
         break;
       case Action::ToggleInsert:
         insert_ = !insert_;
@@ -248,6 +209,66 @@ class LineEditor {
         break;
     }
     return false;
+  }
+
+  // The keys that move the cursor in the line; Right at its end types a
+  // space.
+  void move(Action action) {
+    switch (action) {
+      case Action::Left:
+        if (pos_ > 0) --pos_;
+        break;
+      case Action::Right:
+        if (pos_ >= line_.size()) {
+          typeSpaces(1);
+          return;
+        }
+        ++pos_;
+        break;
+      case Action::Home:
+        pos_ = 0;
+        break;
+      case Action::End:
+        pos_ = line_.size();
+        break;
+      case Action::WordLeft:
+        while (pos_ > 0 && !isWordChar(line_[pos_ - 1])) --pos_;
+        while (pos_ > 0 && isWordChar(line_[pos_ - 1])) --pos_;
+        break;
+      case Action::WordRight:
+        while (pos_ < line_.size() && isWordChar(line_[pos_])) ++pos_;
+        while (pos_ < line_.size() && !isWordChar(line_[pos_])) ++pos_;
+        break;
+      default:
+        return;
+    }
+    placeCursor();
+  }
+
+  // The keys that take characters out of the line.
+  void remove(Action action) {
+    switch (action) {
+      case Action::Backspace:
+        if (line_.empty()) return;
+        if (pos_ > 0) --pos_;
+        erase(pos_, 1);
+        break;
+      case Action::Del:
+        if (pos_ >= line_.size()) return;
+        erase(pos_, 1);
+        break;
+      case Action::CutToEnd:
+        if (pos_ >= line_.size()) return;
+        erase(pos_, line_.size() - pos_);
+        break;
+      case Action::ClearLine:
+        erase(0, line_.size());
+        pos_ = 0;
+        break;
+      default:
+        return;
+    }
+    redraw(pos_);
   }
 
   // Puts the collected characters in as one, or refuses them all with one

@@ -14,7 +14,7 @@ namespace ircpaint {
 
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 
 constexpr int Rows = terminal::ScreenRows;
 constexpr int Columns = terminal::ScreenColumns;
@@ -35,11 +35,11 @@ struct ConsoleState {
   std::int16_t fore = 7;
   std::int16_t back = 0;
   // What written, cleared and scrolled-in cells receive (its ch is unused).
-  Cell attribute{32, 7, 0, false};
+  ScreenCell attribute{32, 7, 0, false};
   bool functionKeyLine = false;
   int bells = 0;
   bool cleared = false;
-  Cell clearedTo{32, 7, 0, false};
+  ScreenCell clearedTo{32, 7, 0, false};
   terminal::CursorShape shape = terminal::CursorShape::Hidden;
 };
 
@@ -75,14 +75,14 @@ constexpr std::array<bool, 256> reportedScan = [] {
   return a;
 }();
 
-Cell blankCell() {
-  Cell c = con.attribute;
+ScreenCell blankCell() {
+  ScreenCell c = con.attribute;
   c.ch = 32;
   return c;
 }
 
 void blankRows(int first, int last) {
-  const Cell blank = blankCell();
+  const ScreenCell blank = blankCell();
   for (int r = first; r <= last; ++r) con.cells[r - 1].fill(blank);
 }
 
@@ -105,7 +105,7 @@ void newLine() {
 
 void showChar(std::uint8_t code) {
   if (con.column == FullColumn) newLine();
-  Cell c = con.attribute;
+  ScreenCell c = con.attribute;
   c.ch = code;
   con.cells[con.row - 1][con.column - 1] = c;
   ++con.column;
@@ -183,7 +183,7 @@ void putCodes(const char* bytes, std::size_t length) {
     }
     if (con.column == FullColumn) newLine();
     auto& line = con.cells[con.row - 1];
-    Cell c = con.attribute;
+    ScreenCell c = con.attribute;
     while (i < length && con.column <= Columns) {
       const auto next = static_cast<std::uint8_t>(bytes[i]);
       if (actedOn[next]) break;
@@ -304,7 +304,7 @@ void clearScreen() {
   if (con.functionKeyLine) {
     blankRows(Rows, Rows);
     auto& line = con.cells[Rows - 1];
-    Cell c = con.attribute;
+    ScreenCell c = con.attribute;
     for (int key = 1; key <= FunctionKeys; ++key) {
       const Digits number = digitsOf(key);
       for (std::size_t i = 0; i < number.length; ++i) {
@@ -428,7 +428,7 @@ bool functionKeyLineOn() { return con.functionKeyLine; }
 
 void startConsole() {
   con = ConsoleState{};
-  const Cell found{32, 7, 0, false};
+  const ScreenCell found{32, 7, 0, false};
   for (auto& line : con.cells) line.fill(found);
 }
 

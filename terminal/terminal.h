@@ -12,16 +12,16 @@ constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
 
 // One character cell of the PC text screen.
-struct Cell {
+struct ScreenCell {
   std::uint8_t ch = 32;    // code-page-437 code
   std::uint8_t fore = 7;   // 0..15
   std::uint8_t back = 0;   // 0..7; 0..15 with iCE colours
   bool blink = false;
-  friend bool operator==(const Cell&, const Cell&) = default;
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
 // Indexed [row - 1][column - 1].
-using ScreenCells = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
+using ScreenCells = std::array<std::array<ScreenCell, ScreenColumns>, ScreenRows>;
 
 enum class CursorShape { Hidden, Underline, HalfBlock };
 
@@ -33,7 +33,7 @@ struct Frame {
   CursorShape cursorShape = CursorShape::Hidden;
   int bells = 0;          // bells rung since the last frame
   bool cleared = false;   // the whole screen was cleared since the last frame
-  Cell clearedTo{};       // the blank cell of the last clear
+  ScreenCell clearedTo{};       // the blank cell of the last clear
 };
 
 // Where a key came from, beyond its code and scan code.

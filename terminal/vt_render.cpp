@@ -44,18 +44,18 @@ constexpr int SmallestColumns = ScreenColumns;
 bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 // Codes that show as a plain blank, which an erase leaves too.
-bool isBlank(const Cell& cell) { return (cell.ch == 32 || cell.ch == 0 || cell.ch == 255) && !cell.blink; }
+bool isBlank(const ScreenCell& cell) { return (cell.ch == 32 || cell.ch == 0 || cell.ch == 255) && !cell.blink; }
 
-pc::SgrColours coloursOf(const Cell& cell) { return pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}; }
+pc::SgrColours coloursOf(const ScreenCell& cell) { return pc::SgrColours{cell.fore & 15, cell.back & 15, cell.blink}; }
 
 // The rows a new line scrolls; row 25 is the function-key line.
 constexpr int ScrolledRows = ScreenRows - 1;
 
 // A cell that shows something: a glyph, or a background other than black.
-bool inUse(const Cell& cell) { return !isBlank(cell) || (cell.back & 15) != 0; }
+bool inUse(const ScreenCell& cell) { return !isBlank(cell) || (cell.back & 15) != 0; }
 
 // The columns of a row up to its last cell in use; 0 when it has none.
-int usedColumns(const std::array<Cell, ScreenColumns>& row) {
+int usedColumns(const std::array<ScreenCell, ScreenColumns>& row) {
   for (int c = ScreenColumns; c > 0; --c) {
     if (inUse(row[static_cast<std::size_t>(c - 1)])) return c;
   }
@@ -207,11 +207,11 @@ class VtRenderer::Drawing {
   int changedCells(const ScreenCells& cells) const;
   // One frame, with the screen first sent as an erase in the colours of
   // `erase` or, without one, drawn over what the terminal shows.
-  void renderFrame(const Frame& frame, const Cell* erase, std::string& out);
-  void eraseScreen(const Cell& erase, std::string& out);
+  void renderFrame(const Frame& frame, const ScreenCell* erase, std::string& out);
+  void eraseScreen(const ScreenCell& erase, std::string& out);
   void blankOutside(const Frame& frame, std::string& out);
   void placeCursor(const Frame& frame, std::size_t start, bool drew, std::string& out);
-  void setAttributes(const Cell& cell, std::string& out);
+  void setAttributes(const ScreenCell& cell, std::string& out);
   void appendStyle(int style, std::string& out) const;
   void appendGlyph(std::uint8_t code, std::string& out);
   int glyphLength(std::uint8_t code) const;
@@ -328,7 +328,7 @@ VtRenderer::Drawing::Place VtRenderer::Drawing::place() const {
 }
 
 VtRenderer::Drawing::Place VtRenderer::Drawing::placeAfter(int row, int column) const {
-  const Cell& cell = (*currentCells_)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  const ScreenCell& cell = (*currentCells_)[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
   return Place{true, column + 1 < columns_, row, column + 1, true, coloursOf(cell)};
 }
 
@@ -341,7 +341,7 @@ int VtRenderer::Drawing::rewriteLength(const Place& at, int row, int from, int t
   const auto& cells = shown_[static_cast<std::size_t>(row)];
   int length = 0;
   for (int c = from; c < to; ++c) {
-    const Cell& cell = cells[static_cast<std::size_t>(c)];
+    const ScreenCell& cell = cells[static_cast<std::size_t>(c)];
     if (coloursOf(cell) != at.colours) return -1;
     if (options_.charset) {
       const ShownGlyph& glyph = options_.charset->glyph(cell.ch);
@@ -459,7 +459,7 @@ void VtRenderer::Drawing::moveTo(int row, int column, std::string& out) {
   moved_ = true;
 }
 
-void VtRenderer::Drawing::setAttributes(const Cell& cell, std::string& out) {
+void VtRenderer::Drawing::setAttributes(const ScreenCell& cell, std::string& out) {
   const pc::SgrColours to = coloursOf(cell);
   pc::appendColourChange(out, attributesKnown_ ? &colours_ : nullptr, to, options_.trueColor);
   attributesKnown_ = true;
@@ -504,8 +504,8 @@ void VtRenderer::Drawing::collectRuns(const ScreenCells& cells) {
     auto& have = shown_[static_cast<std::size_t>(r)];
     if (!repaintAll_ && std::memcmp(want.data(), have.data(), sizeof want) == 0) continue;
     for (int c = 0; c < ScreenColumns; ++c) {
-      const Cell& cell = want[static_cast<std::size_t>(c)];
-      Cell& old = have[static_cast<std::size_t>(c)];
+      const ScreenCell& cell = want[static_cast<std::size_t>(c)];
+      ScreenCell& old = have[static_cast<std::size_t>(c)];
       if (!repaintAll_ && old == cell) continue;
       if (r >= rows || c >= columns) {
         old = cell;
@@ -546,7 +546,7 @@ bool VtRenderer::Drawing::cheapestOrder(const Frame& frame, Order& order) const 
   std::string scratch;
   // From a place to the start of a run, in its first cell's colours.
   auto reach = [&](const Place& from, const Run& to) {
-    const Cell& cell = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
+    const ScreenCell& cell = cells[static_cast<std::size_t>(to.row)][static_cast<std::size_t>(to.from)];
     scratch.clear();
     pc::appendColourChange(scratch, from.coloursKnown ? &from.colours : nullptr, coloursOf(cell), options_.trueColor);
     return moveLength(from, to.row, to.from) + static_cast<int>(scratch.size());
@@ -619,7 +619,7 @@ void VtRenderer::Drawing::leaveCursorAfter(int row, int column) {
 int VtRenderer::Drawing::drawStretch(int row, int column, int end, std::string& out) {
   const auto& want = (*currentCells_)[static_cast<std::size_t>(row)];
   auto& have = shown_[static_cast<std::size_t>(row)];
-  const Cell cell = want[static_cast<std::size_t>(column)];
+  const ScreenCell cell = want[static_cast<std::size_t>(column)];
   int stop = column + 1;
   while (stop < end && want[static_cast<std::size_t>(stop)] == cell) ++stop;
   int reach = stop;
@@ -711,21 +711,21 @@ void VtRenderer::Drawing::render(const Frame& frame, std::string& out) {
   // sends the fewest bytes.
   std::array<int, 256> blanks{};
   for (const auto& row : *frame.cells) {
-    for (const Cell& c : row) {
+    for (const ScreenCell& c : row) {
       if (c.ch == 32 && !c.blink) ++blanks[static_cast<std::size_t>((c.fore & 15) * 16 + (c.back & 15))];
     }
   }
   const auto most = static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
-  const Cell common{32, static_cast<std::uint8_t>(most / 16), static_cast<std::uint8_t>(most % 16), false};
-  const Cell cleared{32, static_cast<std::uint8_t>(frame.clearedTo.fore & 15),
+  const ScreenCell common{32, static_cast<std::uint8_t>(most / 16), static_cast<std::uint8_t>(most % 16), false};
+  const ScreenCell cleared{32, static_cast<std::uint8_t>(frame.clearedTo.fore & 15),
                      static_cast<std::uint8_t>(frame.clearedTo.back & 15), frame.clearedTo.blink};
-  std::vector<const Cell*> choices{&common, nullptr};
+  std::vector<const ScreenCell*> choices{&common, nullptr};
   if (frame.cleared && !(common == cleared)) choices.insert(choices.begin(), &cleared);
   std::string best;
   std::string trial;
   Drawing chosen = *this;
   bool first = true;
-  for (const Cell* erase : choices) {
+  for (const ScreenCell* erase : choices) {
     Drawing attempt = *this;
     trial.clear();
     attempt.renderFrame(frame, erase, trial);
@@ -739,7 +739,7 @@ void VtRenderer::Drawing::render(const Frame& frame, std::string& out) {
   out += best;
 }
 
-void VtRenderer::Drawing::eraseScreen(const Cell& erase, std::string& out) {
+void VtRenderer::Drawing::eraseScreen(const ScreenCell& erase, std::string& out) {
   moved_ = true;
   setAttributes(erase, out);
   out += "\x1b[2J";
@@ -777,7 +777,7 @@ void VtRenderer::Drawing::blankOutside(const Frame& frame, std::string& out) {
   }
 }
 
-void VtRenderer::Drawing::renderFrame(const Frame& frame, const Cell* erase, std::string& out) {
+void VtRenderer::Drawing::renderFrame(const Frame& frame, const ScreenCell* erase, std::string& out) {
   // The frame's bytes start here; the cursor is hidden in front of them
   // once it is known whether it has to be.
   const std::size_t start = out.size();

@@ -34,16 +34,21 @@ namespace ircpaint::convert {
 namespace {
 
 constexpr const char* Program = "ircpaint-convert";
-constexpr std::size_t DefaultLineBudget = 400;
+// irssi 1.4 and WeeChat 3.8 send a message as two once it would pass 510
+// bytes with the prefix the server puts before it (the nick, the user and a
+// host of up to 63 bytes) and "PRIVMSG #channel :": 350 bytes pass whole
+// from a nick of up to 30 and a channel of up to 40 characters.
+constexpr std::size_t DefaultLineBudget = 350;
 
 // The help, around the targets' own lines (each row of Targets gives its
 // own).
 constexpr const char* HelpUsage =
-    "                        [--encoding NAME] [--line-budget N]\n"
+    "                        [--encoding NAME] [--line-budget N] [--crlf] [-q]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
     "                        [--dos-aspect] [-o OUT] INPUT\n"
     "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--title TEXT] [--author TEXT] [--group TEXT]\n"
     "                        [--colours pc|export|screen]\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
@@ -96,11 +101,20 @@ constexpr const char* HelpAfterTargets =
     "                  blinking (off), whatever its record says.\n"
     "  --hex           --to irc keeps ANSI art's 256 and 24-bit colours as\n"
     "                  Ctrl+D hex colours where no IRC colour is that one.\n"
+    "  --title TEXT, --author TEXT, --group TEXT\n"
+    "                  the SAUCE record's fields for --to ans.\n"
     "  --encoding NAME utf-8, utf-16le, utf-16be, cp1252 or cp437. Without it:\n"
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
     "                  high bytes are that code page's blocks and lines.\n"
-    "  --line-budget N bytes an IRC line may take before a warning (400).\n"
+    "  --line-budget N bytes an IRC line may take before a warning (350):\n"
+    "                  irssi 1.4 and WeeChat 3.8 send a message as two once it\n"
+    "                  passes 510 bytes with the server's prefix (the nick, the\n"
+    "                  user and a host of up to 63 bytes) and \"PRIVMSG\n"
+    "                  #channel :\", so 350 bytes go whole from a nick of up to\n"
+    "                  30 and a channel of up to 40 characters.\n"
+    "  --crlf          end irc and ansi lines with CR LF, not LF (WeeChat's\n"
+    "                  /exec -o shows the CR of each line as a reversed M).\n"
     "  --ansi-colours 24|256|16\n"
     "                  24-bit colours (the default), or the nearest of the 256\n"
     "                  or the 16 colours of terminals without them.\n"
@@ -129,8 +143,10 @@ constexpr const char* HelpAfterTargets =
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
+    "  -q, --quiet     no warnings, so /exec -o sends only the art (a fault\n"
+    "                  is still said, and the exit status tells it).\n"
     "  --help          show this help.\n"
-    "  --version       show the version.\n"
+    "  -V, --version   show the version.\n"
     "\n"
     "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
     "their PC colours: --to mrc writes them unchanged, blink included (ANSI\n"
@@ -167,6 +183,9 @@ struct Options {
   std::optional<int> columns;
   std::optional<bool> ice;
   bool hex = false;
+  // The SAUCE record --to ans writes; an ANSI art's own where not given.
+  std::optional<std::string> sauceTitle, sauceAuthor, sauceGroup;
+  std::string sauceFont;
   int scale = 1;
   bool scaleGiven = false;
   bool dosAspect = false;
@@ -176,6 +195,9 @@ struct Options {
   int pictureColumns = 0;
   std::optional<std::string> output;
   std::optional<std::string> input;
+  bool targetGiven = false;
+  bool quiet = false;
+  bool crlf = false;
   bool help = false;
   bool version = false;
 };
@@ -194,6 +216,8 @@ struct WriterRequest {
   // from inside its last row.
   const std::function<void()>& drain;
 };
+
+std::string_view lineEndOf(const Options& o) { return o.crlf ? CrLf : Lf; }
 
 PngLook pngLookOf(const Options& o) {
   PngLook look;
@@ -231,18 +255,21 @@ struct TargetRow {
 
 constexpr TargetRow Targets[] = {
     {"irc", {".txt", ".irc"},
-     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone); },
+     [](const WriterRequest& r) { return ircWriter(r.out, r.options.lineBudget, r.rowDone, lineEndOf(r.options)); },
      true, PcColours::Irc, false, false,
      "IRC codes with UTF-8 glyphs (the default): what every\n"
      "                  cell shows, default colours and attributes included, in\n"
      "                  the fewest bytes of codes (a colour no cell shows may\n"
-     "                  change), CR LF line ends, rows not padded; a row ending\n"
-     "                  in blanks ends with Ctrl+O, so servers that strip\n"
-     "                  trailing blanks keep them, and an empty row is a lone\n"
-     "                  Ctrl+O. Warns on standard error about each line longer\n"
+     "                  change), LF line ends, rows not padded; blanks at the\n"
+     "                  end of a row that show nothing are left out, a row\n"
+     "                  ending in blanks that show ends with Ctrl+O, so servers\n"
+     "                  that strip trailing blanks keep them, and an empty row\n"
+     "                  is a lone Ctrl+O. No colour code is written inside a\n"
+     "                  Ctrl+V span, which clients read two ways. Warns on\n"
+     "                  standard error, in one line, about the lines longer\n"
      "                  than the line budget.\n"},
     {"ansi", {},
-     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours); },
+     [](const WriterRequest& r) { return ansiWriter(r.out, r.options.ansiColours, lineEndOf(r.options)); },
      true, PcColours::Vga, false, false,
      "SGR colours and attributes with UTF-8 glyphs for a\n"
      "                  terminal (cat shows the art); default colours are the\n"
@@ -282,6 +309,26 @@ constexpr TargetRow Targets[] = {
      "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
      "                  file's name) is its Title text. At most 32768 pixels a\n"
      "                  side; written through libpng a row at a time.\n"},
+    {"ans", {".ans", ".asc"},
+     [](const WriterRequest& r) {
+       const Options& o = r.options;
+       AnsRecord record{o.sauceTitle.value_or(""), o.sauceAuthor.value_or(""), o.sauceGroup.value_or(""),
+                        o.pictureColumns};
+       if (!o.sauceFont.empty()) record.font = o.sauceFont;
+       return ansWriter(r.out, std::move(record), r.warn);
+     },
+     true, PcColours::Keep, false, false,
+     "the BBS scene's ANSI art for its viewers (ansilove,\n"
+     "                  PabloDraw): code-page-437 bytes, CR LF, SGR in the PC's\n"
+     "                  16 colours, bold for a bright fore, iCE colours (blink)\n"
+     "                  for a bright back, the cursor moved over runs of blanks,\n"
+     "                  then ^Z and a SAUCE record: --title, --author, --group\n"
+     "                  (else ANSI art's own), the width (ANSI art's, else the\n"
+     "                  widest row, at least 80), the lines, the iCE flag, the\n"
+     "                  font (ANSI art's, else IBM VGA). An art file keeps its\n"
+     "                  own 16 colours; IRC's 16 go by ANSI art's one table;\n"
+     "                  other colours to the nearest, with one warning.\n",
+     false},
 };
 
 // The names of the targets that pass a test, as "a, b or c".
@@ -334,6 +381,7 @@ void setTarget(Options& o, std::string_view, const std::string& value) {
   for (const TargetRow& t : Targets) {
     if (v == t.name) {
       o.target = &t;
+      o.targetGiven = true;
       return;
     }
   }
@@ -417,6 +465,10 @@ void setFont(Options& o, std::string_view name, const std::string& value) {
   o.fontFile = value;
 }
 
+void setSauceField(Options& o, std::string_view name, const std::string& value) {
+  (name == "--title" ? o.sauceTitle : name == "--author" ? o.sauceAuthor : o.sauceGroup) = value;
+}
+
 void setOutput(Options& o, std::string_view name, const std::string& value) {
   if (value.empty()) throw UsageError{"option '" + std::string(name) + "' needs a file name"};
   o.output = value;
@@ -438,6 +490,9 @@ constexpr ValueOption ValueOptions[] = {
     {"--colours", setArtColours},
     {"--columns", setColumns},
     {"--ice", setIce},
+    {"--title", setSauceField},
+    {"--author", setSauceField},
+    {"--group", setSauceField},
     {"--scale", setScale},
     {"--font", setFont},
     {"-o", setOutput},
@@ -449,6 +504,36 @@ const ValueOption* valueOptionNamed(std::string_view name) {
     if (v.name == name) return &v;
   }
   return nullptr;
+}
+
+// Kinds of file the converter knows but writes no target of: an output so
+// named is refused rather than given another kind.
+constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
+
+// The extension of a name, a C:\ name's too, in lower case; "" for none.
+std::string extensionOf(const std::string& name) {
+  const std::string base = name.substr(name.find_last_of(isDriveName(name) ? "\\/" : "/") + 1);
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : lower(base.substr(dot));
+}
+
+// The output's extension gives the target where --to does not, and --to
+// may not say otherwise: -o pic.mrc is an art file or nothing.
+void followOutputsExtension(Options& o) {
+  const std::string ext = extensionOf(*o.output);
+  if (ext.empty()) return;
+  for (const TargetRow& t : Targets) {
+    if (std::find(t.extensions.begin(), t.extensions.end(), ext) == t.extensions.end()) continue;
+    if (o.targetGiven && o.target != &t) {
+      throw UsageError{"--to " + std::string(o.target->name) + " writes no " + ext + " file (" + ext + " is --to " +
+                       std::string(t.name) + ")"};
+    }
+    o.target = &t;
+    return;
+  }
+  for (const std::string_view e : ExtensionsWithoutWriter) {
+    if (e == ext) throw UsageError{"no target writes " + ext + " files yet; name the output otherwise"};
+  }
 }
 
 Options parseArguments(const std::vector<std::string>& args) {
@@ -464,8 +549,12 @@ Options parseArguments(const std::vector<std::string>& args) {
       optionsEnd = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if (a == "--version") {
+    } else if (a == "--version" || a == "-V") {
       o.version = true;
+    } else if (a == "--quiet" || a == "-q") {
+      o.quiet = true;
+    } else if (a == "--crlf") {
+      o.crlf = true;
     } else if (a == "--hex") {
       o.hex = true;
     } else if (a == "--dos-aspect") {
@@ -487,6 +576,10 @@ Options parseArguments(const std::vector<std::string>& args) {
       option->set(o, name, *value);
     }
   }
+  // The output's extension gives a target not given; one given that it
+  // contradicts is told after what goes with it.
+  const bool named = o.output && *o.output != "-";
+  if (named && !o.targetGiven) followOutputsExtension(o);
   if (o.crop && !o.target->crops) {
     throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
   }
@@ -494,6 +587,7 @@ Options parseArguments(const std::vector<std::string>& args) {
     const char* option = o.scaleGiven ? "--scale" : o.fontFile ? "--font" : "--dos-aspect";
     throw UsageError{std::string(option) + " goes with --to " + targetNames([](const TargetRow& t) { return t.bitmap; })};
   }
+  if (named && o.targetGiven) followOutputsExtension(o);
   return o;
 }
 
@@ -630,6 +724,49 @@ struct FileNames {
 
 FileNames fileNames(const Options& o) { return {*o.input, o.output.value_or("-")}; }
 
+// The lines over the budget, told in one warning at the end.
+class BudgetTally {
+ public:
+  explicit BudgetTally(std::size_t budget) : budget_(budget) {}
+  void count(std::size_t row, const IrcRowSize& line) {
+    if (line.bytes <= budget_) return;
+    if (lines_++ == 0) first_ = row, firstLine_ = line;
+    longest_ = std::max(longest_, line.bytes);
+  }
+  void report(const Warn& warn) const {
+    if (lines_ == 0) return;
+    std::string text = std::to_string(lines_) + (lines_ == 1 ? " line is" : " lines are") +
+                       " longer than the line budget of " + std::to_string(budget_) + " bytes: ";
+    text += (lines_ == 1 ? "line " : "the first line ") + std::to_string(first_ + 1) + ", " +
+            std::to_string(firstLine_.bytes) + " bytes";
+    if (firstLine_.cellsPastBudget > 0) {
+      text += ", its last " + std::to_string(firstLine_.cellsPastBudget) +
+              (firstLine_.cellsPastBudget == 1 ? " cell" : " cells") + " past the budget";
+    }
+    if (lines_ > 1) text += "; the longest " + std::to_string(longest_) + " bytes";
+    warn(text + ". irssi and WeeChat send a message of more than about 350 to 410 bytes (510 less the sender's"
+                " and the channel's names) as two, which breaks the art");
+  }
+
+ private:
+  std::size_t budget_;
+  std::size_t lines_ = 0, first_ = 0, longest_ = 0;
+  IrcRowSize firstLine_;
+};
+
+// An output that is the input itself, under any name (a link, a C:\ name,
+// another path), would lose the art before it is read: refused, as cp
+// refuses a file onto itself.
+void refuseOutputOverInput(const FileNames& names) {
+  if (names.input == "-" || names.output == "-") return;
+  struct stat in, out;
+  if (::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) return;
+  if (::stat(hostPathOfName(names.output, true).c_str(), &out) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    throw FileFailure{names.output + ": cannot write: it is the input, " + names.input};
+  }
+}
+
 std::string titleOf(const std::string& input) {
   if (isDriveName(input)) return input.substr(input.find_last_of('\\') + 1);
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
@@ -662,17 +799,12 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   const std::string& input = names.input;
   const std::string shownName = input == "-" ? std::string("standard input") : input;
   const Warn warn = [&](const std::string& what) {
-    err << Program << ": warning: " << shownName << ": " << what << '\n';
+    if (!o.quiet) err << Program << ": warning: " << shownName << ": " << what << '\n';
   };
-  const std::size_t budget = o.lineBudget;
-  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) {
-    if (line.bytes <= budget) return;
-    err << Program << ": warning: " << shownName << ": line " << (row + 1) << " is " << line.bytes
-        << " bytes, over the budget of " << budget << " bytes for one IRC line by " << (line.bytes - budget)
-        << (line.bytes - budget == 1 ? " byte" : " bytes") << ": its last " << line.cellsPastBudget
-        << (line.cellsPastBudget == 1 ? " cell lies" : " cells lie") << " past it\n";
-  };
+  BudgetTally tally(o.lineBudget);
+  const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) { tally.count(row, line); };
   try {
+    refuseOutputOverInput(names);
     std::string result;
     // A target that writes its rows at the end (png) hands them on to
     // standard output as it makes them.
@@ -698,7 +830,11 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       // The screen the art was drawn on: its width, and the VGA's 50-line
       // font of 8 x 8 where the record names it.
       shown.pictureColumns = o.columns.value_or(info.width);
-      if (info.font.rfind("IBM VGA50", 0) == 0) shown.pictureFont = PackagedFont::Vga8x8;
+      shown.sauceTitle = o.sauceTitle.value_or(info.title);
+      shown.sauceAuthor = o.sauceAuthor.value_or(info.author);
+      shown.sauceGroup = o.sauceGroup.value_or(info.group);
+      shown.sauceFont = info.font;
+      if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
       const auto writer = outputFor(o, names.output, result, out, err,
                                     writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
@@ -709,6 +845,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       how.ircHex = o.hex;
       readAnsiArt(bytes, *writer, warn, how);
       writeOutput(hostPathOfName(names.output, true), result, out, err);
+      tally.report(warn);
       return 0;
     }
     const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone, drain));
@@ -731,6 +868,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       }
     }
     writeOutput(hostPathOfName(names.output, true), result, out, err);
+    tally.report(warn);
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

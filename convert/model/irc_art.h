@@ -56,10 +56,10 @@ struct Colour {
   constexpr bool isDefault() const { return code == DefaultCode; }
   constexpr bool isHex() const { return !isDefault() && (code & HexFlag) != 0; }
   // A colour of the PC text palette as the editor numbers it (PcFlag | n):
-  // 0..15, and for a foreground 16..31 the colour n - 16 blinking. Only the
-  // ANSI art reader gives these, and only to the editor's art file
-  // (PcColours::Keep below); for every other writer it gives IRC or 24-bit
-  // colours.
+  // 0..15, and for a foreground 16..31 the colour n - 16 blinking. The
+  // ANSI art reader gives these only to the writers of the editor's art
+  // file and of ANSI art (PcColours::Keep), the art file's reader only to
+  // ANSI art's; every other writer gets IRC or 24-bit colours.
   static constexpr std::uint32_t PcFlag = 0x2000000;
   static constexpr Colour pc(int n) { return Colour{PcFlag | static_cast<std::uint32_t>(n & 31)}; }
   constexpr bool isPc() const { return !isDefault() && (code & PcFlag) != 0; }

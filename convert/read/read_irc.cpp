@@ -1,9 +1,8 @@
 // Reading IRC text into cells as clients show it, a block of bytes at a
-// time: the encoding told by a byte-order mark or guessed from the first
-// megabyte, then the colour, reset and attribute codes.
+// time: the encoding told by a byte-order mark, else each line's own as
+// mIRC decides it, then the colour, reset and attribute codes.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,10 @@ class Decoder {
  public:
   Decoder(ByteSource& in, Encoding encoding) : in_(in), encoding_(encoding) {
     fill(SniffBytes);
-    if (encoding_ == Encoding::Guess) encoding_ = guess();
+    if (encoding_ == Encoding::Guess) {
+      encoding_ = guess();
+      perLine_ = encoding_ == Encoding::Utf8;
+    }
     const std::string_view head = rest();
     // A byte-order mark is no part of the art.
     if ((encoding_ == Encoding::Utf16Le && head.substr(0, 2) == "\xFF\xFE") ||
@@ -62,12 +64,18 @@ class Decoder {
   bool next(Char& out) {
     if (available() < 4 && !ended_) fill(BlockBytes);
     if (available() == 0) return false;
+    if (perLine_ && column_ == 0) startLine();
     const std::string_view r = rest();
     char32_t c;
     switch (encoding_) {
       case Encoding::Utf16Le:
       case Encoding::Utf16Be: c = utf16(r); break;
       case Encoding::Utf8: {
+        if (!lineIsUtf8_) {
+          c = eightBit(static_cast<unsigned char>(r[0]), codePage_);
+          ++at_;
+          break;
+        }
         const Utf8Step step = decodeUtf8Step(r, Utf8Rule::Strict);
         if (step.status == Utf8Status::Character) {
           c = step.code;
@@ -76,7 +84,7 @@ class Decoder {
           // As clients do: bytes that are no UTF-8 are read in the code page
           // of the art's days.
           if (forced_) fail("the bytes are no UTF-8");
-          c = eightBit(static_cast<unsigned char>(r[0]), Encoding::Cp1252);
+          c = eightBit(static_cast<unsigned char>(r[0]), codePage_);
           ++at_;
         }
         break;
@@ -91,7 +99,47 @@ class Decoder {
     return true;
   }
 
+  // Says, when it was guessed, which code page the lines that are not
+  // UTF-8 were read in.
+  void tellGuess(const Warn& warn) const {
+    if (eightBitLines_ == 0) return;
+    const std::string page = codePage_ == Encoding::Cp437 ? "CP437" : "CP1252";
+    if (eightBitLines_ == line_ || (eightBitLines_ + 1 == line_ && column_ == 0)) {
+      warn("the text is not UTF-8 and was read as " + page + " (--encoding names another)");
+      return;
+    }
+    warn(std::to_string(eightBitLines_) + (eightBitLines_ == 1 ? " line is" : " lines are") +
+         " not UTF-8 and were read as " + page + ", as mIRC reads them (the first line " +
+         std::to_string(firstEightBitLine_) + "; --encoding names another)");
+  }
+
  private:
+  // Whether the line that starts here is UTF-8, told by its first megabyte:
+  // a line of other bytes is read in the code page of the art's days.
+  void startLine() {
+    std::size_t end = buffer_.find('\n', at_);
+    while (end == std::string::npos && !ended_ && available() < SniffBytes) {
+      fill(available() + BlockBytes);
+      end = buffer_.find('\n', at_);
+    }
+    const std::string_view line = std::string_view(buffer_).substr(at_, end == std::string::npos ? available() : end - at_);
+    lineIsUtf8_ = isUtf8(line, end == std::string::npos && !ended_);
+    if (!lineIsUtf8_ && eightBitLines_++ == 0) firstEightBitLine_ = line_;
+  }
+
+  // Valid UTF-8; a character cut by the end of what is read so far is no
+  // fault where more follows.
+  static bool isUtf8(std::string_view bytes, bool moreFollows) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const Utf8Step step = decodeUtf8Step(bytes.substr(i), Utf8Rule::Strict);
+      if (step.status == Utf8Status::Character) {
+        i += step.length;
+      } else {
+        return step.status == Utf8Status::Incomplete && moreFollows;
+      }
+    }
+    return true;
+  }
   std::string_view rest() const { return std::string_view(buffer_).substr(at_); }
   std::size_t available() const { return buffer_.size() - at_; }
 
@@ -111,29 +159,41 @@ class Decoder {
     }
   }
 
-  Encoding guess() const {
+  // UTF-16 by its byte-order mark, else UTF-8 line by line; the code page
+  // of the lines that are not is told by those of the first megabyte.
+  Encoding guess() {
     const std::string_view head = rest();
     if (head.substr(0, 2) == "\xFF\xFE") return Encoding::Utf16Le;
     if (head.substr(0, 2) == "\xFE\xFF") return Encoding::Utf16Be;
-    std::size_t high = 0, pcShapes = 0;
-    for (const char c : head) {
-      const auto b = static_cast<unsigned char>(c);
-      high += b >= 0x80;
-      pcShapes += b >= 0xB0 && b <= 0xDF;
-    }
-    bool utf8 = true;
-    for (std::size_t i = 0; utf8 && i < head.size();) {
-      const Utf8Step step = decodeUtf8Step(head.substr(i), Utf8Rule::Strict);
-      if (step.status == Utf8Status::Character) {
-        i += step.length;
-      } else {
-        // A character cut by the end of the first megabyte is no fault.
-        utf8 = step.status == Utf8Status::Incomplete && !ended_;
-        break;
+    codePage_ = codePageOf(head, ended_);
+    return Encoding::Utf8;
+  }
+
+  // CP437 only where its blocks and shades (B0..B2, DB..DF) are most of
+  // the high bytes of the lines that are not UTF-8, and more than those
+  // that stand beside a letter, as the Latin letters of CP1252 do
+  // (HAUST\xDCR is HAUSTÜR, not HAUST▄R); else CP1252.
+  static Encoding codePageOf(std::string_view head, bool whole) {
+    std::size_t high = 0, shades = 0, besideLetters = 0;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (std::size_t start = 0; start < head.size();) {
+      std::size_t end = head.find('\n', start);
+      if (end == std::string_view::npos) end = head.size();
+      const std::string_view line = head.substr(start, end - start);
+      start = end + 1;
+      if (isUtf8(line, end == head.size() && !whole)) continue;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80) continue;
+        ++high;
+        if ((i > 0 && letter(line[i - 1])) || (i + 1 < line.size() && letter(line[i + 1]))) {
+          ++besideLetters;
+        } else if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF)) {
+          ++shades;
+        }
       }
     }
-    if (utf8) return Encoding::Utf8;
-    return pcShapes * 2 > high ? Encoding::Cp437 : Encoding::Cp1252;
+    return shades * 2 > high && shades > besideLetters ? Encoding::Cp437 : Encoding::Cp1252;
   }
 
   char32_t utf16(std::string_view r) {
@@ -156,6 +216,11 @@ class Decoder {
 
   ByteSource& in_;
   Encoding encoding_;
+  // The code page of bytes that are not UTF-8.
+  Encoding codePage_ = Encoding::Cp1252;
+  bool perLine_ = false;
+  bool lineIsUtf8_ = true;
+  int eightBitLines_ = 0, firstEightBitLine_ = 0;
   bool forced_ = false;
   std::string buffer_;
   std::size_t at_ = 0;
@@ -182,41 +247,60 @@ class IrcTextReader {
       const char32_t c = ch->c;
       if (c == '\n') {
         endLine();
-      } else if (c == '\r' && peek(0) && peek(0)->c == '\n') {
+        continue;
+      }
+      lineHasText_ = true;
+      if (c == '\r' && peek(0) && peek(0)->c == '\n') {
         // CR LF ends a line as LF does.
       } else if (c == 3) {
+        ircCodes_ = true;
         colourCode();
       } else if (c == 4) {
+        ircCodes_ = true;
         hexCode();
       } else if (c == 15) {
+        ircCodes_ = true;
         resetAll();
       } else if (c == 9) {
         Cell blank = cell(U' ');
         do put(blank);
         while (column_ % TabStop != 0);
       } else if (const int a = toggled(c)) {
+        ircCodes_ = true;
         attributes_ ^= static_cast<std::uint8_t>(a);
       } else if (c == 0xFEFF) {
         // A byte-order mark past the start shows nothing.
       } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-        if (!warnedControl_) {
-          warnedControl_ = true;
-          char code[16];
-          std::snprintf(code, sizeof code, "%u", static_cast<unsigned>(c));
-          warn_("line " + std::to_string(ch->line) + ", column " + std::to_string(ch->column) + ": the control code " +
-                code + " is none a client shows; it and any other such codes are left out");
-        }
+        dropControl(*ch);
       } else {
         put(cell(c));
       }
-      lineHasText_ = true;
     }
     if (lineHasText_) endLine();
-    if (!anyCells_) throw BadInput(1, 1, "cell", "the file holds no art: no line has a character");
+    if (rows_ == 0) throw BadInput(1, 1, "cell", "the file holds no art: it has no line");
     sink_.finish();
+    tellDropped();
+    decoder_.tellGuess(warn_);
   }
 
  private:
+  // A control code no client shows: counted, and told once at the end.
+  void dropControl(const Char& ch) {
+    if (dropped_++ == 0) firstDropped_ = ch;
+    if (ch.c == 0x1B && peek(0) && peek(0)->c == '[') ++escapes_;
+  }
+
+  void tellDropped() const {
+    if (dropped_ == 0) return;
+    std::string text = "line " + std::to_string(firstDropped_.line) + ", column " +
+                       std::to_string(firstDropped_.column) + ": the control code " +
+                       std::to_string(static_cast<unsigned>(firstDropped_.c)) + " is none a client shows; it";
+    text += dropped_ == 1 ? " is left out" : " and " + std::to_string(dropped_ - 1) + " other such codes are left out";
+    // ESC [ sequences and no IRC code: ANSI art in a file of another name.
+    if (escapes_ > 0 && !ircCodes_) text += ". The text looks like ANSI art: read it with --from ans";
+    warn_(text);
+  }
+
   static int toggled(char32_t c) {
     for (int a = 0; a < AttributeCount; ++a) {
       if (c == static_cast<char32_t>(AttributeToggles[a])) return 1 << a;
@@ -309,11 +393,6 @@ class IrcTextReader {
   }
 
   void put(const Cell& c) {
-    if (!anyInLine_) {
-      // Empty lines between rows are rows of the art.
-      for (; emptyRows_ > 0; --emptyRows_) sink_.endRow();
-      anyInLine_ = anyCells_ = true;
-    }
     run_.push_back(c);
     column_ += c.width;
     if (run_.size() >= RunCells) flush();
@@ -329,16 +408,12 @@ class IrcTextReader {
     attributes_ = 0;
   }
 
-  // Each line starts at the defaults. Empty lines past the last row are
-  // no part of the art.
+  // Each line is a row, one of codes alone or none an empty one, and
+  // starts at the defaults.
   void endLine() {
-    if (anyInLine_) {
-      flush();
-      sink_.endRow();
-    } else {
-      ++emptyRows_;
-    }
-    anyInLine_ = false;
+    flush();
+    sink_.endRow();
+    ++rows_;
     lineHasText_ = false;
     column_ = 0;
     resetAll();
@@ -353,11 +428,11 @@ class IrcTextReader {
   Colour fore_, back_;
   std::uint8_t attributes_ = 0;
   long column_ = 0;
-  long emptyRows_ = 0;
-  bool anyInLine_ = false;
-  bool anyCells_ = false;
+  long rows_ = 0;
   bool lineHasText_ = false;
-  bool warnedControl_ = false;
+  long dropped_ = 0, escapes_ = 0;
+  Char firstDropped_{};
+  bool ircCodes_ = false;
 };
 
 }  // namespace

@@ -13,9 +13,10 @@
 namespace ircpaint::convert {
 
 // How the glyphs of IRC text are written. Guess: a UTF-16 byte-order mark
-// means UTF-16, a UTF-8 one is dropped, valid UTF-8 is UTF-8, other bytes
-// are CP1252, or CP437 when most of their high bytes are code page 437's
-// blocks, shades and lines.
+// means UTF-16, a UTF-8 one is dropped; else each line that is valid UTF-8
+// is UTF-8 and any other CP1252, as mIRC reads them, or CP437 where code
+// page 437's blocks and shades are most of their high bytes and Latin
+// letters are not.
 enum class Encoding { Guess, Utf8, Utf16Le, Utf16Be, Cp1252, Cp437 };
 
 // The encoding a name given to --encoding stands for (utf-8, utf-16le,
@@ -24,8 +25,9 @@ std::optional<Encoding> encodingNamed(std::string_view name);
 
 // IRC text by the clients' rules: colour codes Ctrl+C and Ctrl+D, resets
 // Ctrl+O, attribute toggles, tabs to the next multiple of 8; one row per
-// line, each line starting at the defaults. Other control codes are dropped
-// with one warning. Empty lines after the last row are no part of the art.
+// line, each line starting at the defaults, a line of codes alone an empty
+// row. Other control codes are dropped with one warning; a guessed code
+// page is told in one too.
 void readIrcText(ByteSource& in, CellSink& sink, const Warn& warn, Encoding encoding = Encoding::Guess);
 
 

@@ -94,7 +94,8 @@ BitmapFont readPsf2(std::string_view bytes, const std::string& name) {
                         " pixels (at most " + std::to_string(MaxGlyphPixels) + " x " + std::to_string(MaxGlyphRows) + ")");
   }
   if (glyphBytes != (width + 7) / 8 * height || count == 0 || count > 0x110000) throw bad(name, "a PSF font of an unread kind");
-  const std::size_t tableAt = std::size_t{headerSize} + std::size_t{count} * glyphBytes;
+  const std::size_t glyphsSize = static_cast<std::size_t>(count) * glyphBytes;
+  const std::size_t tableAt = glyphsSize + headerSize;
   if (headerSize < 32 || bytes.size() < tableAt) throw bad(name, "the PSF font is cut short");
   BitmapFont font(static_cast<int>(width), static_cast<int>(height));
   addGlyphs(font, bytes, headerSize, count, static_cast<int>(width), static_cast<int>(height));

@@ -80,6 +80,6 @@ BitmapFont readHexFont(std::string_view text, const std::string& name);
 BitmapFont loadFontFile(const std::string& path);
 
 // A packaged font; a missing one names the package to install.
-BitmapFont loadPackagedFont(PackagedFont font);
+BitmapFont loadPackagedFont(PackagedFont which);
 
 }  // namespace ircpaint::convert

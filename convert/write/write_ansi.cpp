@@ -44,7 +44,8 @@ struct Look {
 
 class AnsiWriter : public CellSink {
  public:
-  AnsiWriter(std::string& out, AnsiColours colours) : out_(out), colours_(colours) {}
+  AnsiWriter(std::string& out, AnsiColours colours, std::string_view lineEnd)
+      : out_(out), colours_(colours), lineEnd_(lineEnd) {}
 
   void cells(std::span<const Cell> run) override {
     for (const Cell& c : run) {
@@ -61,7 +62,7 @@ class AnsiWriter : public CellSink {
   // them into the next.
   void endRow() override {
     if (!(shown_ == Look{})) out_ += "\x1b[0m";
-    out_ += '\n';
+    out_ += lineEnd_;
     shown_ = Look{};
   }
   void finish() override {}
@@ -113,13 +114,14 @@ class AnsiWriter : public CellSink {
 
   std::string& out_;
   AnsiColours colours_;
+  std::string_view lineEnd_;
   Look shown_;
 };
 
 }  // namespace
 
-std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours) {
-  return std::make_unique<AnsiWriter>(out, colours);
+std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours, std::string_view lineEnd) {
+  return std::make_unique<AnsiWriter>(out, colours, lineEnd);
 }
 
 }  // namespace ircpaint::convert

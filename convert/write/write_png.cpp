@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <csetjmp>
 #include <cstdint>
 #include <new>
@@ -149,24 +151,105 @@ class PngWriter : public CellSink {
     return lastIndex_;
   }
 
-  // One row of cells into cellHeight_ rows of pixels, each an index or an
-  // RGB value.
-  template <typename Pixel>
-  void drawCells(const std::vector<KeptCell>& row, std::vector<Pixel>& pixels, long width, auto colourOf) {
-    const Pixel blank = colourOf(blank_);
-    std::fill(pixels.begin(), pixels.end(), blank);
+  // The rows of pixels of one row of cells, in the PNG's own bytes at one
+  // pixel per font pixel: two palette indices a byte (16 colours or
+  // fewer), one a byte, or RGB.
+  enum class Format { Nibbles, Bytes, Rgb };
+
+  struct PixelRows {
+    Format format;
+    long width = 0;       // pixels
+    long rowBytes = 0;
+    std::vector<png_byte> bytes;
+    // 8 pixels of a glyph row as masks of their bytes: 0xF (or 0xFF) where
+    // the fore shows.
+    std::array<std::uint32_t, 256> nibbleMasks{};
+    std::array<std::uint64_t, 256> byteMasks{};
+
+    static long bytesOf(Format f, long w) { return f == Format::Nibbles ? (w + 1) / 2 : f == Format::Bytes ? w : 3 * w; }
+    PixelRows(Format f, long w, int h) : format(f), width(w), rowBytes(bytesOf(f, w)) {
+      bytes.resize(static_cast<std::size_t>(rowBytes * h));
+      for (unsigned bits = 0; bits < 256; ++bits) {
+        png_byte nibbles[4] = {}, wholes[8] = {};
+        for (int x = 0; x < 8; ++x) {
+          if (!(bits & (0x80u >> x))) continue;
+          nibbles[x / 2] |= static_cast<png_byte>(x % 2 ? 0x0F : 0xF0);
+          wholes[x] = 0xFF;
+        }
+        std::memcpy(&nibbleMasks[bits], nibbles, 4);
+        std::memcpy(&byteMasks[bits], wholes, 8);
+      }
+    }
+    png_byte* row(long y) { return bytes.data() + y * rowBytes; }
+    std::uint32_t get(long y, long x) {
+      const png_byte* r = row(y);
+      switch (format) {
+        case Format::Nibbles: return x % 2 ? r[x / 2] & 0x0Fu : r[x / 2] >> 4u;
+        case Format::Bytes: return r[x];
+        case Format::Rgb: break;
+      }
+      return static_cast<std::uint32_t>(r[3 * x]) << 16 | static_cast<std::uint32_t>(r[3 * x + 1]) << 8 | r[3 * x + 2];
+    }
+    static void put(Format format, png_byte* r, long x, std::uint32_t v) {
+      switch (format) {
+        case Format::Nibbles:
+          r[x / 2] = static_cast<png_byte>(x % 2 ? (r[x / 2] & 0xF0) | v : (r[x / 2] & 0x0F) | v << 4);
+          return;
+        case Format::Bytes: r[x] = static_cast<png_byte>(v); return;
+        case Format::Rgb: break;
+      }
+      r[3 * x] = static_cast<png_byte>(v >> 16);
+      r[3 * x + 1] = static_cast<png_byte>(v >> 8);
+      r[3 * x + 2] = static_cast<png_byte>(v);
+    }
+    // Pixels from..to of row y in one colour.
+    void fill(long y, long from, long to, std::uint32_t v) {
+      png_byte* r = row(y);
+      if (format == Format::Bytes) {
+        std::memset(r + from, static_cast<int>(v), static_cast<std::size_t>(to - from));
+        return;
+      }
+      if (format == Format::Nibbles) {
+        for (; from < to && from % 2; ++from) put(format, r, from, v);
+        const long pairs = (to - from) / 2;
+        std::memset(r + from / 2, static_cast<int>(v * 0x11), static_cast<std::size_t>(pairs));
+        from += 2 * pairs;
+      }
+      for (; from < to; ++from) put(format, r, from, v);
+    }
+    // A glyph row of 8 pixels at a multiple of 8: fore where the bits are
+    // set, back elsewhere, all at once.
+    bool eight(long y, long left, std::uint32_t bits, std::uint32_t fore, std::uint32_t back) {
+      png_byte* r = row(y);
+      if (format == Format::Nibbles) {
+        const std::uint32_t m = nibbleMasks[bits >> 24], f = fore * 0x11111111u, b = back * 0x11111111u;
+        const std::uint32_t v = (f & m) | (b & ~m);
+        std::memcpy(r + left / 2, &v, 4);
+        return true;
+      }
+      if (format == Format::Bytes) {
+        const std::uint64_t m = byteMasks[bits >> 24], f = fore * 0x0101010101010101ull, b = back * 0x0101010101010101ull;
+        const std::uint64_t v = (f & m) | (b & ~m);
+        std::memcpy(r + left, &v, 8);
+        return true;
+      }
+      return false;
+    }
+  };
+
+  // One row of cells into the rows of pixels.
+  void drawCells(const std::vector<KeptCell>& row, PixelRows& pixels, auto colourOf) {
     long column = 0, lastLeft = 0, lastSpan = 0;
     const int h = cellHeight_;
     for (const KeptCell& c : row) {
       long left = column * cellWidth_, span = c.width() * cellWidth_;
-      const Pixel fore = colourOf(c.foreRgb());
-      if (c.width() == 0) {
+      const std::uint32_t fore = colourOf(c.foreRgb()), back = colourOf(c.backRgb());
+      const bool mark = c.width() == 0;
+      if (mark) {
         // A mark that joins the glyph before it is drawn over that glyph.
         left = lastLeft, span = lastSpan;
         if (span == 0) continue;
       } else {
-        const Pixel back = colourOf(c.backRgb());
-        for (int y = 0; y < h; ++y) std::fill_n(pixels.begin() + y * width + left, span, back);
         column += c.width();
         lastLeft = left, lastSpan = span;
       }
@@ -181,16 +264,21 @@ class PngWriter : public CellSink {
         // Bold is one pixel thicker, as IRC clients draw it, not brighter.
         if (attributes & Bold) bits |= bits >> 1;
         bits &= inside;
-        Pixel* at = pixels.data() + y * width + left;
         if (((attributes & Underline) && y == underlineRow(h)) || ((attributes & StrikeThrough) && y == strikeRow(h))) {
-          std::fill_n(at, span, fore);
+          pixels.fill(y, left, left + span, fore);
           continue;
         }
-        for (; bits != 0; bits <<= 1, ++at) {
-          if (bits & 0x80000000u) *at = fore;
+        if (!mark && span == 8 && left % 8 == 0 && pixels.eight(y, left, bits, fore, back)) continue;
+        if (!mark) pixels.fill(y, left, left + span, back);
+        png_byte* r = pixels.row(y);
+        for (long x = left; bits != 0; bits <<= 1, ++x) {
+          if (bits & 0x80000000u) PixelRows::put(pixels.format, r, x, fore);
         }
       }
     }
+    // Past the row's last cell, the blank.
+    const std::uint32_t blank = colourOf(blank_);
+    for (int y = 0; y < h; ++y) pixels.fill(y, column * cellWidth_, pixels.width, blank);
   }
 
   void draw() {
@@ -199,45 +287,35 @@ class PngWriter : public CellSink {
     const long outWidth = pixelWidth(columns), outHeight = pixelHeight(rows);
     guard(columns, rows);
     const bool indexed = collectPalette();
-    std::vector<std::uint8_t> indices;
-    std::vector<std::uint32_t> rgb;
-    if (indexed) indices.resize(static_cast<std::size_t>(width * cellHeight_));
-    else rgb.resize(static_cast<std::size_t>(width * cellHeight_));
-    std::vector<png_byte> line(static_cast<std::size_t>(outWidth * (indexed ? 1 : 3)));
+    const Format format = !indexed ? Format::Rgb : palette_.size() <= 16 ? Format::Nibbles : Format::Bytes;
+    PixelRows pixels(format, width, cellHeight_);
+    const int scale = look_.scale;
+    std::vector<png_byte> scaled(scale > 1 ? static_cast<std::size_t>(PixelRows::bytesOf(format, outWidth)) : 0);
     static const std::vector<KeptCell> noCells;
 
-    // Fills line with output row y; the font rows of cell row `have` are
-    // in the buffers.
+    // Output row y; the font rows of cell row `have` are in pixels.
     long have = -1;
-    auto makeLine = [&](long y) {
-      const long fontRow = look_.dosAspect ? y * 100 / (DosAspectHundredths * look_.scale) : y / look_.scale;
+    auto makeLine = [&](long y) -> png_byte* {
+      const long fontRow = look_.dosAspect ? y * 100 / (DosAspectHundredths * scale) : y / scale;
       const long cellRow = fontRow / cellHeight_;
       if (cellRow != have) {
         const auto& cells = cellRow < static_cast<long>(rows_.size()) ? rows_[static_cast<std::size_t>(cellRow)] : noCells;
         if (indexed) {
-          drawCells(cells, indices, width, [&](std::uint32_t c) { return indexOf(c); });
+          drawCells(cells, pixels, [&](std::uint32_t c) -> std::uint32_t { return indexOf(c); });
         } else {
-          drawCells(cells, rgb, width, [](std::uint32_t c) { return c; });
+          drawCells(cells, pixels, [](std::uint32_t c) { return c; });
         }
         // Each row of cells is drawn once; its memory goes with it.
         if (cellRow < static_cast<long>(rows_.size())) std::vector<KeptCell>().swap(rows_[static_cast<std::size_t>(cellRow)]);
         have = cellRow;
       }
-      const long from = (fontRow % cellHeight_) * width;
-      const int scale = look_.scale;
-      png_byte* to = line.data();
+      const long row = fontRow % cellHeight_;
+      if (scale == 1) return pixels.row(row);
       for (long x = 0; x < width; ++x) {
-        if (indexed) {
-          to = std::fill_n(to, scale, indices[static_cast<std::size_t>(from + x)]);
-          continue;
-        }
-        const std::uint32_t c = rgb[static_cast<std::size_t>(from + x)];
-        for (int s = 0; s < scale; ++s) {
-          *to++ = static_cast<png_byte>(c >> 16);
-          *to++ = static_cast<png_byte>(c >> 8);
-          *to++ = static_cast<png_byte>(c);
-        }
+        const std::uint32_t v = pixels.get(row, x);
+        for (int s = 0; s < scale; ++s) PixelRows::put(format, scaled.data(), x * scale + s, v);
       }
+      return scaled.data();
     };
 
     std::vector<png_color> colours;
@@ -254,14 +332,14 @@ class PngWriter : public CellSink {
     text.text_length = plainTitle ? latin1.size() : 0;
     text.itxt_length = plainTitle ? 0 : title_.size();
     Output output{&out_};
-    const std::function<void(long)> rowMaker = makeLine;
-    write(output, outWidth, outHeight, indexed, colours, text, rowMaker, line.data());
+    const std::function<png_byte*(long)> rowMaker = makeLine;
+    write(output, outWidth, outHeight, indexed, colours, text, rowMaker);
   }
 
   // The libpng part: no object with a destructor lives between its setjmp
   // and the calls that may jump back to it.
   void write(Output& output, long outWidth, long outHeight, bool indexed, std::vector<png_color>& colours,
-             png_text& text, const std::function<void(long)>& makeLine, png_byte* line) {
+             png_text& text, const std::function<png_byte*(long)>& makeLine) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -287,10 +365,8 @@ class PngWriter : public CellSink {
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    if (indexed && colours.size() <= 16) png_set_packing(png);
     for (long y = 0; y < outHeight; ++y) {
-      makeLine(y);
-      png_write_row(png, line);
+      png_write_row(png, makeLine(y));
       if (drain_ && out_.size() >= DrainBytes) drain_();
     }
     png_write_end(png, info);

@@ -48,24 +48,28 @@ void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
   out += "</pattern>\n";
 }
 
+// The picture's size as its <svg> attributes, padded with blanks to the
+// room kept for it (blanks between attributes are nothing to a reader).
+std::string sizeAttributes(long width, long height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  return "width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\"";
+}
+constexpr std::size_t SizeRoom = 80;
+
 class SvgWriter : public CellSink {
  public:
-  SvgWriter(std::string& out, std::string_view title, PictureColours defaults)
-      : out_(out), look_{defaults} {
+  SvgWriter(std::string& out, std::string_view title, PictureColours defaults, SvgSize size)
+      : out_(out), look_{defaults}, size_(std::move(size)) {
     out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    // The size is known at the end: its digits are written then, in place,
-    // with leading zeros. Crisp edges: shapes that meet leave no blended
+    // The size, where it is not known yet, is written in its room once the
+    // last row is drawn. Crisp edges: shapes that meet leave no blended
     // line between them at any scale. The font is the whole picture's.
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
-    widthAt_ = out_.size();
-    out_ += std::string(SizeDigits, '0') + "\" height=\"";
-    heightAt_ = out_.size();
-    out_ += std::string(SizeDigits, '0') + "\" viewBox=\"0 0 ";
-    viewWidthAt_ = out_.size();
-    out_ += std::string(SizeDigits, '0') + " ";
-    viewHeightAt_ = out_.size();
-    out_ += std::string(SizeDigits, '0') +
-            "\" shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+    sizeAt_ = out_.size();
+    std::string attributes = sizeAttributes(size_.columns * CellWidth, size_.rows * CellHeight);
+    if (!size_.known) attributes.resize(SizeRoom, ' ');
+    out_ += attributes +
+            " shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
             "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";
     appendEscaped(out_, validUtf8(title));
     out_ += "</title>\n";
@@ -88,10 +92,15 @@ class SvgWriter : public CellSink {
   }
 
   void finish() override {
-    patch(widthAt_, width_ * CellWidth);
-    patch(viewWidthAt_, width_ * CellWidth);
-    patch(heightAt_, rows_ * CellHeight);
-    patch(viewHeightAt_, rows_ * CellHeight);
+    if (!size_.known) {
+      std::string attributes = sizeAttributes(width_ * CellWidth, rows_ * CellHeight);
+      attributes.resize(SizeRoom, ' ');
+      if (size_.patch) {
+        size_.patch(sizeAt_, attributes);
+      } else {
+        out_.replace(sizeAt_, SizeRoom, attributes);
+      }
+    }
     // The shade tiles the art uses, one per shade and colour.
     if (!shades_.empty()) {
       out_ += "<defs>\n";
@@ -104,6 +113,7 @@ class SvgWriter : public CellSink {
  private:
   static constexpr std::size_t PartCells = 4096;
 
+  // A part of a row: backgrounds first, then what is drawn on them.
   void drawCells() {
     const long top = rows_ * CellHeight;
     // Each cell's column and look.
@@ -117,8 +127,20 @@ class SvgWriter : public CellSink {
     }
     columns_.push_back(column);
     if (column > width_) width_ = column;
+    drawBackgrounds(top);
+    for (std::size_t x = 0; x < row_.size();) x = drawFrom(x, top);
+    closeLines();
+    column_ = column;
+    row_.clear();
+    out_ += back_;
+    out_ += glyphs_;
+    back_.clear();
+    glyphs_.clear();
+  }
+
+  // Backgrounds, a run of equal colours at a time.
+  void drawBackgrounds(long top) {
     const std::size_t n = row_.size();
-    // Backgrounds, a run of equal colours at a time.
     for (std::size_t x = 0; x < n;) {
       std::size_t end = x + 1;
       while (end < n && painted_[end].back == painted_[x].back) ++end;
@@ -128,99 +150,122 @@ class SvgWriter : public CellSink {
       }
       x = end;
     }
-    for (std::size_t x = 0; x < n;) {
-      const Painted& p = painted_[x];
-      const int ch = shapeCode(row_[x].glyph);
-      const long left = columns_[x] * CellWidth;
-      lines(x, top);
-      Rect shape;
-      if (ch >= 0 && blockShape(ch, shape)) {
-        appendRect(glyphs_, left + shape.x, top + shape.y, shape.w, shape.h, p.foreHex());
-        ++x;
-        continue;
-      }
-      if (ch >= 0 && isShade(ch)) {
-        // One shape for a run of the same shade in the same colour.
-        std::size_t end = x + 1;
-        while (end < n && shapeCode(row_[end].glyph) == ch && painted_[end].fore == p.fore) lines(end++, top);
-        shades_.insert({ch, p.fore});
-        appendRect(glyphs_, left, top, (columns_[end] - columns_[x]) * CellWidth, CellHeight,
-                   "url(#" + shadeId(ch, p.fore) + ")");
-        x = end;
-        continue;
-      }
-      if (ch >= 0 && !lineRects(ch).empty()) {
-        for (const Rect& r : lineRects(ch)) appendRect(glyphs_, left + r.x, top + r.y, r.w, r.h, p.foreHex());
-        ++x;
-        continue;
-      }
-      if (row_[x].glyph == U' ') {
-        ++x;
-        continue;
-      }
-      // Text, each glyph at its own cell's place, a run of one look.
-      std::string positions, text;
-      std::size_t end = x;
-      while (end < n && painted_[end] == p && !drawnAsShape(shapeCode(row_[end].glyph))) {
-        if (row_[end].width > 0) {
-          if (!positions.empty()) positions += ' ';
-          positions += std::to_string(columns_[end] * CellWidth);
-        }
-        text += encodeUtf8(row_[end].glyph);
-        if (end > x) lines(end, top);
-        ++end;
-      }
-      // xml:space on the text itself, where every browser honours it: the
-      // blanks inside a run keep their cells.
-      glyphs_ += "<text xml:space=\"preserve\" x=\"" + positions + "\" y=\"" + std::to_string(top + Baseline) +
-                 "\" fill=\"" + p.foreHex() + "\"";
-      if (p.attributes & Bold) glyphs_ += " font-weight=\"bold\"";
-      if (p.attributes & Italics) glyphs_ += " font-style=\"italic\"";
-      glyphs_ += ">";
-      appendEscaped(glyphs_, text);
-      glyphs_ += "</text>\n";
-      x = end;
+  }
+
+  // The end of a run of cells of the same shape and colour from x: a run
+  // is drawn as one shape.
+  std::size_t runEnd(std::size_t x, int ch) {
+    std::size_t end = x + 1;
+    while (end < row_.size() && shapeCode(row_[end].glyph) == ch && painted_[end].fore == painted_[x].fore &&
+           row_[end].width == 1) {
+      lines(end++);
     }
-    column_ = column;
-    row_.clear();
-    // A part's backgrounds, then what is drawn on them.
-    out_ += back_;
-    out_ += glyphs_;
-    back_.clear();
-    glyphs_.clear();
+    return end;
   }
 
-  void patch(std::size_t at, long value) {
-    const std::string digits = std::to_string(value);
-    out_.replace(at + SizeDigits - std::min(digits.size(), SizeDigits), std::min(digits.size(), SizeDigits), digits);
-  }
-
-  // The underline and the strike-through of cell x, drawn as lines in its
-  // fore colour.
-  void lines(std::size_t x, long top) {
+  // Draws the cells from x on that one shape or one text takes; where the
+  // next begins.
+  std::size_t drawFrom(std::size_t x, long top) {
     const Painted& p = painted_[x];
-    const long left = columns_[x] * CellWidth, w = (columns_[x + 1] - columns_[x]) * CellWidth;
-    if (w == 0) return;
-    if (p.attributes & Underline) appendRect(glyphs_, left, top + UnderlineY, w, 1, p.foreHex());
-    if (p.attributes & StrikeThrough) appendRect(glyphs_, left, top + StrikeY, w, 1, p.foreHex());
+    const int ch = shapeCode(row_[x].glyph);
+    const long left = columns_[x] * CellWidth;
+    lines(x);
+    Rect shape;
+    if (ch >= 0 && blockShape(ch, shape)) {
+      // A run of full, upper or lower blocks is one stripe; halves side by
+      // side are not.
+      const std::size_t end = shape.x == 0 && shape.w == CellWidth ? runEnd(x, ch) : x + 1;
+      appendRect(glyphs_, left + shape.x, top + shape.y, shape.w + (columns_[end] - columns_[x] - 1) * CellWidth,
+                 shape.h, p.foreHex());
+      return end;
+    }
+    if (ch >= 0 && isShade(ch)) {
+      const std::size_t end = runEnd(x, ch);
+      shades_.insert({ch, p.fore});
+      appendRect(glyphs_, left, top, (columns_[end] - columns_[x]) * CellWidth, CellHeight,
+                 "url(#" + shadeId(ch, p.fore) + ")");
+      return end;
+    }
+    if (ch >= 0 && !lineRects(ch).empty()) {
+      for (const Rect& r : lineRects(ch)) appendRect(glyphs_, left + r.x, top + r.y, r.w, r.h, p.foreHex());
+      return x + 1;
+    }
+    if (row_[x].glyph == U' ') return x + 1;
+    return drawText(x, top);
   }
 
-  static constexpr std::size_t SizeDigits = 10;
+  // Text, each glyph at its own cell's place, a run of one look.
+  std::size_t drawText(std::size_t x, long top) {
+    const Painted& p = painted_[x];
+    std::string positions, text;
+    std::size_t end = x;
+    while (end < row_.size() && painted_[end] == p && !drawnAsShape(shapeCode(row_[end].glyph))) {
+      if (row_[end].width > 0) {
+        if (!positions.empty()) positions += ' ';
+        positions += std::to_string(columns_[end] * CellWidth);
+      }
+      text += encodeUtf8(row_[end].glyph);
+      if (end > x) lines(end);
+      ++end;
+    }
+    // xml:space on the text itself, where every browser honours it: the
+    // blanks inside a run keep their cells.
+    glyphs_ += "<text xml:space=\"preserve\" x=\"" + positions + "\" y=\"" + std::to_string(top + Baseline) +
+               "\" fill=\"" + p.foreHex() + "\"";
+    if (p.attributes & Bold) glyphs_ += " font-weight=\"bold\"";
+    if (p.attributes & Italics) glyphs_ += " font-style=\"italic\"";
+    glyphs_ += ">";
+    appendEscaped(glyphs_, text);
+    glyphs_ += "</text>\n";
+    return end;
+  }
+
+  // The underline and the strike-through of cell x, lines in its fore
+  // colour; the lines of neighbouring cells of one colour are one.
+  struct OpenLine {
+    long left = 0, right = 0;
+    std::uint32_t rgb = 0;
+    bool open = false;
+  };
+  void lines(std::size_t x) {
+    const Painted& p = painted_[x];
+    const long left = columns_[x] * CellWidth, right = columns_[x + 1] * CellWidth;
+    if (right == left) return;
+    extend(underline_, (p.attributes & Underline) != 0, left, right, p.fore, UnderlineY);
+    extend(strike_, (p.attributes & StrikeThrough) != 0, left, right, p.fore, StrikeY);
+  }
+  void extend(OpenLine& line, bool drawn, long left, long right, std::uint32_t rgb, int y) {
+    if (line.open && (!drawn || line.right != left || line.rgb != rgb)) close(line, y);
+    if (!drawn) return;
+    if (!line.open) line = {left, right, rgb, true};
+    line.right = right;
+  }
+  void close(OpenLine& line, int y) {
+    if (line.open) appendRect(glyphs_, line.left, rows_ * CellHeight + y, line.right - line.left, 1, Painted::hexOf(line.rgb));
+    line.open = false;
+  }
+  void closeLines() {
+    close(underline_, UnderlineY);
+    close(strike_, StrikeY);
+  }
+
   std::string& out_;
-  std::size_t widthAt_ = 0, heightAt_ = 0, viewWidthAt_ = 0, viewHeightAt_ = 0;
   PictureLook look_;
+  SvgSize size_;
+  std::size_t sizeAt_ = 0;
   std::vector<Cell> row_;
   std::vector<long> columns_;
   std::vector<Painted> painted_;
   std::string back_, glyphs_;
+  OpenLine underline_, strike_;
   std::set<std::pair<int, std::uint32_t>> shades_;
   long width_ = 0, rows_ = 0, column_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults) {
-  return std::make_unique<SvgWriter>(out, title, defaults);
+std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults, SvgSize size) {
+  return std::make_unique<SvgWriter>(out, title, defaults, std::move(size));
 }
 
 }  // namespace ircpaint::convert

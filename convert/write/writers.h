@@ -24,15 +24,20 @@ struct IrcRowSize {
   std::size_t cellsPastBudget = 0;
 };
 
+// The ends of the lines of irc and ansi text: LF, or CR LF on request.
+constexpr std::string_view Lf = "\n", CrLf = "\r\n";
+
 // IRC text: for each row the fewest bytes of codes that show every cell,
-// one CR LF line per row, a row's trailing blanks kept through servers that
-// strip them. rowDone, when given, hears about every row.
+// one line per row; blanks at a row's end that show nothing are left out,
+// those that show kept through servers that strip them; no colour code
+// inside a reverse span. rowDone, when given, hears about every row.
 std::unique_ptr<CellSink> ircWriter(std::string& out, std::size_t lineBudget,
-                                    std::function<void(std::size_t row, const IrcRowSize&)> rowDone = {});
+                                    std::function<void(std::size_t row, const IrcRowSize&)> rowDone = {},
+                                    std::string_view lineEnd = Lf);
 
 enum class AnsiColours { True, Palette256, Basic16 };
 // SGR for a terminal: default colours as the terminal's own.
-std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours);
+std::unique_ptr<CellSink> ansiWriter(std::string& out, AnsiColours colours, std::string_view lineEnd = Lf);
 
 // The colours a picture shows for the client's defaults.
 struct PictureColours {
@@ -40,13 +45,38 @@ struct PictureColours {
   Colour back = Colour::irc(0);
 };
 std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults);
-std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults);
+// The size of an svg picture: known before the first row (from a first
+// pass over the input), or written once the last row is drawn, over the
+// room kept for it at the picture's start: by patch, given the byte of the
+// output it begins at, where what was written has left out (a file), else
+// in out.
+struct SvgSize {
+  bool known = false;
+  long columns = 0, rows = 0;
+  std::function<void(std::size_t at, std::string_view bytes)> patch;
+};
+std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults,
+                                    SvgSize size = {});
 
 // A part of a larger art: COLSxROWS+X+Y, X and Y counted from 0.
 struct Crop {
   int columns = 0, rows = 0, x = 0, y = 0;
 };
 std::optional<Crop> cropNamed(std::string_view text);
+
+// The scene's ANSI art: code page 437, CR LF, SGR in the PC's 16 colours
+// (bold a bright fore; iCE colours, blink a bright back, where the art has
+// bright backs), runs of blanks skipped by moving the cursor where that is
+// shorter, then ^Z and a SAUCE record. IRC's 16 go by the one table of ANSI
+// art's colours; any other colour to the nearest of the PC's 16, with one
+// warning. Held whole until the last row: its width decides which rows
+// end on their own.
+struct AnsRecord {
+  std::string title, author, group;  // UTF-8, as code page 437 in the record
+  int columns = 0;  // the art's width; 0: its widest row, at least 80
+  std::string font = "IBM VGA";  // TInfoS: ANSI art's own, else IBM VGA
+};
+std::unique_ptr<CellSink> ansWriter(std::string& out, AnsRecord record, const Warn& warn);
 
 // The editor's art file: nearest of its 16 colours, code page 437, at most
 // 70 x 15 cells (after the crop). Throws BadInput on a larger art.

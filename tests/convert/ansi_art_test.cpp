@@ -79,7 +79,7 @@ TEST_F(AnsiArtFiles, ConvertToIrcAndBackToTheSameCells) {
   for (const Piece& p : pieces) {
     SCOPED_TRACE(p.file);
     const PcArt art = saved(p);
-    const Converted r = runConvert({"--to", "irc", path(p.file)});
+    const Converted r = runConvert({"--to", "irc", "--line-budget", "100000", path(p.file)});
     ASSERT_EQ(r.status, 0) << r.err;
     // Only the art without iCE colours loses something: its blink.
     bool blinks = false;

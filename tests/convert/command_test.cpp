@@ -50,7 +50,7 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
       {"character above 255", "a.mrc", " 1 1 0 1 256", "line 1, item 5: the character of cell (1, 1) 256 lies outside 0..255"},
       {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
       {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
-      {"export of only codes", "a.txt", "\x03" "4,5\x0F\r\n", "line 1, cell 1: the file holds no art"},
+      {"a byte-order mark alone", "a.txt", "\xEF\xBB\xBF", "line 1, cell 1: the file holds no art"},
       {"UTF-16 cut in a character", "a.irc", std::string("\xFF\xFE" "A\0B", 5), "line 1, column 2: the UTF-16 text ends"},
       {"UTF-16 half a character", "a.irc", std::string("\xFF\xFE" "\x00\xD8" "A\0", 6), "line 1, column 1: the UTF-16 text has half"},
       {"art file with LF line ends", "a.mrc", " 2             1 \n 0             15            32 \n 4             1             65 \n",
@@ -147,41 +147,56 @@ TEST_F(Command, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
 }
 
-TEST_F(Command, EveryLineOverTheBudgetIsWarnedAbout) {
+// One warning for all the lines over the budget: how many, the first and
+// its cells past the budget, the longest, and the clients it is about.
+TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
   // Neighbouring cells differ in both colours, so every cell carries a full
   // code: 70 x at least 7 bytes.
   savedArt(MaxArtWidth, MaxArtHeight);
   const Converted r = runConvert({file("art.mrc"), "-o", file("art.irc")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(lineCount(r.err), 15u) << r.err;
   const std::string irc = run.drive.read("art.irc");
-  std::size_t from = 0;
+  std::size_t from = 0, first = 0, longest = 0;
   for (int y = 1; y <= 15; ++y) {
-    const std::size_t at = irc.find("\r\n", from);
+    const std::size_t at = irc.find('\n', from);
     const std::size_t length = at - from;
-    EXPECT_GT(length, 400u);
-    EXPECT_NE(r.err.find("warning: " + file("art.mrc") + ": line " + std::to_string(y) + " is " +
-                         std::to_string(length) + " bytes, over the budget of 400 bytes"),
-              std::string::npos)
-        << y;
-    from = at + 2;
+    EXPECT_GT(length, 350u);
+    if (y == 1) first = length;
+    longest = std::max(longest, length);
+    from = at + 1;
   }
+  const std::string clients =
+      ". irssi and WeeChat send a message of more than about 350 to 410 bytes (510 less the sender's and the"
+      " channel's names) as two, which breaks the art\n";
+  const std::string start = "ircpaint-convert: warning: " + file("art.mrc") +
+                            ": 15 lines are longer than the line budget of 350 bytes: the first line 1, " +
+                            std::to_string(first) + " bytes, its last ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" cells past the budget; the longest " + std::to_string(longest) + " bytes" + clients),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(lineCount(r.err), 1u);
 
   EXPECT_EQ(runConvert({file("art.mrc"), "--line-budget", "1000"}).err, "");
-  EXPECT_EQ(lineCount(runConvert({file("art.mrc"), "--line-budget=10"}).err), 15u);
+  EXPECT_EQ(lineCount(runConvert({file("art.mrc"), "--line-budget=10"}).err), 1u);
   EXPECT_EQ(runConvert({file("art.mrc"), "--to", "ansi"}).err, "") << "the budget is for IRC lines";
 
   // "\x03" "4,2" and ten cells: the cells 7 to 10 end past 10 bytes.
   run.drive.write("row.txt", "\x03" "4,2AAAAAAAAAA\r\n");
   EXPECT_EQ(runConvert({file("row.txt"), "--line-budget", "10"}).err,
             "ircpaint-convert: warning: " + file("row.txt") +
-                ": line 1 is 14 bytes, over the budget of 10 bytes for one IRC line by 4 bytes: its last 4 cells lie"
-                " past it\n");
+                ": 1 line is longer than the line budget of 10 bytes: line 1, 14 bytes, its last 4 cells past the"
+                " budget" + clients);
   run.drive.write("one.txt", "\x03" "4,2AAAAAAA\r\n");
   EXPECT_EQ(runConvert({file("one.txt"), "--line-budget", "10"}).err,
             "ircpaint-convert: warning: " + file("one.txt") +
-                ": line 1 is 11 bytes, over the budget of 10 bytes for one IRC line by 1 byte: its last 1 cell lies"
-                " past it\n");
+                ": 1 line is longer than the line budget of 10 bytes: line 1, 11 bytes, its last 1 cell past the"
+                " budget" + clients);
+  // Only the closing code past it: no cells are named.
+  run.drive.write("blanks.txt", "\x03" "4,2AAAAAA \r\n");
+  EXPECT_EQ(runConvert({file("blanks.txt"), "--line-budget", "11"}).err,
+            "ircpaint-convert: warning: " + file("blanks.txt") +
+                ": 1 line is longer than the line budget of 11 bytes: line 1, 12 bytes" + clients);
 }
 
 // Standard output takes the result as the rows come: the same bytes and
@@ -235,7 +250,7 @@ TEST_F(Command, ChoosesTheReaderByExtensionOrByFrom) {
   const Converted latin = runConvert({"--from", "txt", "--to", "mrc", file("heart.irc")});
   EXPECT_NE(latin.out.find(" 226 \r\n"), std::string::npos) << "the first byte of the glyph, as code 226";
   // Bytes that are no UTF-8 are CP1252 unless --encoding utf-8 says so.
-  EXPECT_EQ(runConvert({"--from", "irc", "-"}, "AB\xFF\r\n").out, "AB\u00FF\r\n");
+  EXPECT_EQ(runConvert({"--from", "irc", "-"}, "AB\xFF\r\n").out, "AB\u00FF\n");
   const Converted bad = runConvert({"--from", "irc", "--encoding", "utf-8", "-"}, "AB\xFF\r\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "ircpaint-convert: standard input: line 1, column 3: the bytes are no UTF-8\n");

@@ -57,14 +57,15 @@ inline bool isUtf8(const std::string& text) {
 // Ctrl+C or Ctrl+O drops the colours, Ctrl+O the attributes too; Ctrl+D
 // with six hex digits and optionally a comma and six more; Ctrl+B, ], _, ^,
 // Q and V toggle attributes; colours start afresh on each line. Lines end
-// with CR LF.
+// with LF or CR LF.
 inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
   std::vector<std::vector<IrcCell>> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
+    std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::vector<char32_t> chars = decodeUtf8(text.substr(start, end - start));
+    const std::size_t length = end > start && text[end - 1] == '\r' ? end - 1 - start : end - start;
+    const std::vector<char32_t> chars = decodeUtf8(text.substr(start, length));
     std::vector<IrcCell> line;
     int fore = -1, back = -1, attributes = 0;
     auto digits = [&](std::size_t& i) {
@@ -129,7 +130,7 @@ inline std::vector<std::vector<IrcCell>> parseIrc(const std::string& text) {
       }
     }
     lines.push_back(line);
-    start = end + 2;
+    start = end + 1;
   }
   return lines;
 }
@@ -142,19 +143,40 @@ inline int parsedColour(convert::Colour c) {
 inline IrcCell parsedCell(const convert::Cell& c) {
   return {parsedColour(c.fore), parsedColour(c.back), c.glyph, c.attributes};
 }
+inline IrcCell parsedOf(const convert::Cell& c) { return parsedCell(c); }
+inline IrcCell parsedOf(const IrcCell& c) { return c; }
 
-// Whether a client shows the cell got as want: a blank shows only its
-// background and a full block only its foreground, so the other colour may
-// be anything.
+// Whether a client shows the cell got as want: the colours of its glyph
+// and its ground, reverse applied (a named colour swapped with its
+// neighbour shows as that reversed pair; the client's own colours do not
+// swap so), and its other attributes. A blank shows only its ground and a
+// full block only its glyph, so the other colour may be anything.
 inline bool showsAs(const IrcCell& got, const IrcCell& want) {
+  static constexpr int OwnFore = -1, OwnBack = -3;
+  auto shownColours = [](const IrcCell& c) {
+    std::pair<int, int> p{c.fore == -1 ? OwnFore : c.fore, c.back == -1 ? OwnBack : c.back};
+    if (c.attributes & 32) std::swap(p.first, p.second);
+    return p;
+  };
   const bool lined = (want.attributes & (4 | 8)) != 0;
   const bool blank = (want.ch == U' ' || want.ch == U'\u00A0') && !lined;
   const bool block = want.ch == U'\u2588';
-  // Reverse swaps what the glyph and the ground show.
-  const bool foreHidden = want.attributes & 32 ? block : blank;
-  const bool backHidden = want.attributes & 32 ? blank : block;
-  return got.ch == want.ch && got.attributes == want.attributes && (foreHidden || got.fore == want.fore) &&
-         (backHidden || got.back == want.back);
+  const auto [gotGlyph, gotGround] = shownColours(got);
+  const auto [wantGlyph, wantGround] = shownColours(want);
+  return got.ch == want.ch && (got.attributes & ~32) == (want.attributes & ~32) && (blank || gotGlyph == wantGlyph) &&
+         (block || gotGround == wantGround);
+}
+
+// A blank on the client's own background, without a line under or
+// through it and not reversed, shows nothing: the IRC writer leaves such
+// blanks out at the end of a row.
+inline bool showsNothing(const IrcCell& c) {
+  return (c.ch == U' ' || c.ch == U'\u00A0') && c.back == -1 && (c.attributes & (4 | 8 | 32)) == 0;
+}
+template <class Row>
+Row withoutBlankEnd(Row row) {
+  while (!row.empty() && showsNothing(parsedOf(row.back()))) row.pop_back();
+  return row;
 }
 
 // The cells of IRC text read by the converter's own reader.

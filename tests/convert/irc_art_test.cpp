@@ -120,18 +120,33 @@ std::vector<std::size_t> lineLengths(const std::string& utf8) {
   std::vector<std::size_t> lengths;
   std::size_t start = 0;
   while (start < utf8.size()) {
-    std::size_t end = utf8.find("\r\n", start);
+    std::size_t end = utf8.find('\n', start);
     if (end == std::string::npos) end = utf8.size();
-    lengths.push_back(end - start);
-    start = end + 2;
+    lengths.push_back(end - start - (end > start && utf8[end - 1] == '\r' ? 1 : 0));
+    start = end + 1;
   }
   return lengths;
 }
 
 std::string lineAt(const std::string& text, std::size_t y) {
   std::size_t start = 0;
-  for (std::size_t k = 0; k < y; ++k) start = text.find("\r\n", start) + 2;
-  return text.substr(start, text.find("\r\n", start) - start);
+  for (std::size_t k = 0; k < y; ++k) start = text.find('\n', start) + 1;
+  const std::size_t end = text.find('\n', start);
+  return text.substr(start, end - start - (end > start && text[end - 1] == '\r' ? 1 : 0));
+}
+
+// The colour codes of a line inside a reverse span: the writer writes none
+// there (clients read them two ways), so each may cost it a ^V to leave the
+// span and one to come back.
+std::size_t codesInsideReverse(const std::string& line) {
+  std::size_t codes = 0;
+  bool reversed = false;
+  for (const char c : line) {
+    if (c == '\x16') reversed = !reversed;
+    if (c == '\x0F') reversed = false;
+    codes += reversed && (c == '\x03' || c == '\x04');
+  }
+  return codes;
 }
 
 TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
@@ -139,7 +154,8 @@ TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     const std::string art = realShapedArt(rng);
-    const auto want = readAsParsed(art);
+    auto want = readAsParsed(art);
+    for (auto& row : want) row = withoutBlankEnd(row);
     for (const char* target : {"irc", "ansi", "html", "svg"}) {
       const Converted r = runConvert({"--to", target, "--from", "irc", "-"}, art);
       ASSERT_EQ(r.status, 0) << target << ": " << r.err;
@@ -159,13 +175,12 @@ TEST(RealShapedArt, EveryTargetConvertsAndIrcKeepsEveryCellInNoMoreBytes) {
       for (std::size_t x = 0; x < want[y].size(); ++x) {
         ASSERT_TRUE(showsAs(got[y][x], want[y][x])) << y << "," << x << ": " << shown(got[y][x]) << " for " << shown(want[y][x]);
       }
-      kept += want[y].back().ch == U' ' ? 1 : 0;
+      const bool blankEnd = !want[y].empty() && want[y].back().ch == U' ';
+      const std::size_t allowed = (blankEnd ? 1 : 0) + 2 * codesInsideReverse(lineAt(art, y));
+      kept += allowed;
       inBytes += inLengths[y];
       outBytes += outLengths[y];
-      // A row may come out a byte or two longer where the input's codes
-      // are of kinds the writer does not try (a colour set early for a
-      // cell three or more changes ahead).
-      EXPECT_LE(outLengths[y], inLengths[y] + (want[y].back().ch == U' ' ? 1 : 0))
+      EXPECT_LE(outLengths[y], inLengths[y] + allowed)
           << "row " << y << "\n in: " << ::testing::PrintToString(lineAt(art, y)) << "\nout: "
           << ::testing::PrintToString(lineAt(irc, y));
     }
@@ -208,7 +223,7 @@ TEST(IrcWriter, KeepsDefaultsAttributesAndTrailingBlanksWithoutPadding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runConvert({"--from", "irc", "-"}, c.in).out, c.out + "\r\n");
+    EXPECT_EQ(runConvert({"--from", "irc", "--crlf", "-"}, c.in).out, c.out + "\r\n");
   }
 }
 
@@ -255,8 +270,8 @@ TEST(Pictures, ShowHiddenTextHiddenAttributesDrawnAndBlanksKept) {
   EXPECT_NE(svg.out.find("<rect x=\"0\" y=\"0\" width=\"60\" height=\"20\" fill=\"#ff0000\"/>"), std::string::npos);
   EXPECT_NE(svg.out.find("font-weight=\"bold\">b<"), std::string::npos);
   EXPECT_NE(svg.out.find("font-style=\"italic\">i<"), std::string::npos);
-  EXPECT_NE(svg.out.find("<rect x=\"90\" y=\"17\" width=\"10\" height=\"1\" fill=\"#000000\"/>"), std::string::npos)
-      << "the underline under a blank";
+  EXPECT_NE(svg.out.find("<rect x=\"90\" y=\"17\" width=\"30\" height=\"1\" fill=\"#000000\"/>"), std::string::npos)
+      << "the underline under u and the blanks after it, one line";
   EXPECT_EQ(svg.out.find("<g font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" font-size=\"16\" xml:space"),
             std::string::npos);
   const Converted html = runConvert({"--to", "html", "--default-colours", "15,1", "--from", "irc", "-"}, "x\r\n");

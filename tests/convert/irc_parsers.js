@@ -91,7 +91,7 @@ function shout() {
   };
 }
 
-const lines = fs.readFileSync(ircFile, "utf8").split("\r\n");
+const lines = fs.readFileSync(ircFile, "utf8").split(/\r?\n/);
 if (lines[lines.length - 1] === "") lines.pop();
 const wanted = fs.readFileSync(wantFile, "utf8").split("\n").filter((l) => l.length)
   .map((l) => l.split(" ").map((c) => c.split(",").map(Number)));

@@ -157,7 +157,8 @@ std::string realShapedArt(int seed, bool everyCode) {
 // The cells of IRC text as the parsers' report wants them.
 std::string wantedCells(const std::string& art) {
   std::string want;
-  for (const auto& row : readCells(art)) {
+  for (const auto& cells : readCells(art)) {
+    const auto row = withoutBlankEnd(cells);
     for (std::size_t x = 0; x < row.size(); ++x) {
       const convert::Cell& c = row[x];
       const bool blank = (c.glyph == U' ' || c.glyph == U'\u00A0') && !(c.attributes & convert::Underline);
@@ -185,6 +186,51 @@ TEST(NpmParsers, TheLoungeReadsRealShapedArtOfEveryCodeRight) {
   const Converted irc = runConvert({"--from", "irc", "--line-budget", "100000", "-"}, art);
   ASSERT_EQ(irc.status, 0) << irc.err;
   expectParsersReadRight(irc.out, wantedCells(art), 32, {"The Lounge 4", "The Lounge 2"});
+}
+
+// Reverse as the art shows it: The Lounge swaps the colours at each ^V, so
+// a colour code inside a reverse span would show otherwise there; the
+// converter writes none there, and every cell reads as the tests' parser
+// reads it. Every cell has colours of its own (The Lounge shows no
+// reverse over the client's own colours).
+TEST(NpmParsers, TheLoungeReadsReversedArtRight) {
+  std::mt19937 rng(29);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+  const char* glyphs[] = {"\u2588", "\u2584", " ", "a", "7", ",", "\u00e9", "#"};
+  std::string art;
+  for (int y = 0; y < 30; ++y) {
+    art += "\x03" + two(pick(0, 15)) + "," + two(pick(0, 15));
+    for (int x = 0; x < 50; ++x) {
+      switch (pick(0, 6)) {
+        case 0: art += "\x03" + two(pick(0, 15)) + "," + two(pick(0, 15)); break;
+        case 1: art += "\x03" + two(pick(0, 15)); break;
+        case 2: art += "\x16"; break;
+        default: break;
+      }
+      art += glyphs[pick(0, 7)];
+    }
+    // A reversed blank last, so no row ends in blanks that show nothing.
+    art += "\x16\x03" "04,05 \n";
+  }
+  const Converted irc = runConvert({"--from", "irc", "-q", "-"}, art);
+  ASSERT_EQ(irc.status, 0) << irc.err;
+  // What each cell shows: reverse swaps the two colours.
+  std::string want;
+  for (const auto& row : readCells(art)) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      const convert::Cell& c = row[x];
+      const bool reversed = (c.attributes & convert::Reverse) != 0;
+      const int fore = (reversed ? c.back : c.fore).ircNumber(), back = (reversed ? c.fore : c.back).ircNumber();
+      const bool blank = c.glyph == U' ';
+      const bool block = c.glyph == U'\u2588';
+      want += (x > 0 ? " " : "") + std::to_string(blank ? -1 : fore) + "," + std::to_string(block ? -1 : back) +
+              "," + std::to_string(c.glyph);
+    }
+    want += "\n";
+  }
+  // The Lounge 2 shows no reverse at all.
+  expectParsersReadRight(irc.out, want, 30, {"The Lounge 4"});
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(RoundTrip, IrcBytesAtCodesAndDigits) {
       art.cells.back(x, 1) = c.cells[i].back;
       art.cells.chr(x, 1) = c.cells[i].ch;
     }
-    EXPECT_EQ(convert::toIrc(art), c.irc + "\r\n");
+    EXPECT_EQ(convert::toIrc(art), c.irc + "\n");
   }
 }
 

@@ -9,6 +9,8 @@
 #include <tuple>
 
 #include "convert/ansi_art_files.h"
+#include "convert/convert_support.h"
+#include "support/convert_in_memory.h"
 #include "convert/model/irc_art.h"
 #include "convert/read/readers.h"
 #include "outside_program.h"
@@ -154,9 +156,53 @@ std::optional<Image> drawnByAnsilove(testing_support::TempDrive& drive, const st
 
 Rgb rgbOfCode(std::uint32_t rgb) { return Rgb{static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255), static_cast<int>(rgb & 255)}; }
 
-// Every pixel of every cell: each one the cell's fore or back colour as the
-// reader gives them, a full block all fore, a blank all back, any other
-// glyph both (where they differ more than the rounding).
+// The cells of ANSI art as the pictures show them: the art's whole width
+// in RGB.
+Rows pictureCells(const std::string& bytes) {
+  Rows read;
+  convert::AnsiReading how;
+  how.fullWidth = true;
+  convert::readAnsiArt(bytes, read, [](const std::string&) {}, how);
+  return read;
+}
+
+// Every pixel of every cell of ansilove's picture of the bytes: each one
+// the cell's fore or back colour as the reader gives them, a full block all
+// fore, a blank all back, any other glyph both (where they differ more than
+// the rounding). The cells wrong, a few of them reported.
+int wrongCells(const Image& image, const std::string& bytes, int width) {
+  const Rows read = pictureCells(bytes);
+  const int cellH = convert::ansiArtInfo(bytes).cellHeight();
+  EXPECT_EQ(image.width, width * CellW);
+  EXPECT_EQ(image.height, static_cast<int>(read.rows.size()) * cellH) << "ansilove's rows against ours";
+  if (image.width != width * CellW || image.height != static_cast<int>(read.rows.size()) * cellH) return -1;
+  int wrong = 0;
+  for (std::size_t y = 0; y < read.rows.size(); ++y) {
+    EXPECT_EQ(read.rows[y].size(), static_cast<std::size_t>(width));
+    for (std::size_t x = 0; x < read.rows[y].size() && x < static_cast<std::size_t>(width); ++x) {
+      const Cell& cell = read.rows[y][x];
+      const Rgb fore = rgbOfCode(cell.fore.rgb()), back = rgbOfCode(cell.back.rgb());
+      int ink = 0, paper = 0, other = 0;
+      for (int py = 0; py < cellH; ++py) {
+        for (int px = 0; px < CellW; ++px) {
+          const Rgb got = image.at(static_cast<int>(x) * CellW + px, static_cast<int>(y) * cellH + py);
+          if (near(got, fore, Tolerance)) ++ink;
+          else if (near(got, back, Tolerance)) ++paper;
+          else ++other;
+        }
+      }
+      const bool full = cell.glyph == U'█', blank = cell.glyph == U' ' || cell.glyph == U'\u00A0';
+      const bool right = other == 0 && (near(fore, back, 2 * Tolerance) || (full ? paper == 0 : blank ? ink == 0 : ink > 0 && paper > 0));
+      if (!right && wrong++ < 8) {
+        ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (U+" << std::hex << static_cast<unsigned>(cell.glyph)
+                      << std::dec << ", ours " << show(fore) << " on " << show(back) << "): " << ink << " fore, "
+                      << paper << " back, " << other << " other pixels";
+      }
+    }
+  }
+  return wrong;
+}
+
 TEST(Ansilove, DrawsTheScenesPiecesPixelForPixelInTheReadersColours) {
   if (!findProgram("ansilove")) {
     if (programsRequired()) FAIL() << "ansilove is not installed; tools/test-all installs it";
@@ -166,41 +212,50 @@ TEST(Ansilove, DrawsTheScenesPiecesPixelForPixelInTheReadersColours) {
   for (const ScenePiece& p : scenePieces()) {
     if (!p.ansiloveReadsIt) continue;
     SCOPED_TRACE(p.name);
+    EXPECT_EQ(convert::ansiArtInfo(p.bytes).cellHeight(), p.cellHeight);
     const auto image = drawnByAnsilove(drive, p.name, p.bytes, {"-S"});
     ASSERT_TRUE(image && image->width > 0) << "ansilove made no picture";
-    Rows read;
-    convert::AnsiReading how;
-    how.fullWidth = true;
-    convert::readAnsiArt(p.bytes, read, [](const std::string&) {}, how);
-    const int cellH = convert::ansiArtInfo(p.bytes).cellHeight();
-    EXPECT_EQ(cellH, p.cellHeight);
-    ASSERT_EQ(image->width, p.width * CellW);
-    ASSERT_EQ(image->height, static_cast<int>(read.rows.size()) * cellH) << "ansilove's rows against ours";
-    int wrong = 0;
-    for (std::size_t y = 0; y < read.rows.size(); ++y) {
-      ASSERT_EQ(read.rows[y].size(), static_cast<std::size_t>(p.width));
-      for (std::size_t x = 0; x < read.rows[y].size(); ++x) {
-        const Cell& cell = read.rows[y][x];
-        const Rgb fore = rgbOfCode(cell.fore.rgb()), back = rgbOfCode(cell.back.rgb());
-        int ink = 0, paper = 0, other = 0;
-        for (int py = 0; py < cellH; ++py) {
-          for (int px = 0; px < CellW; ++px) {
-            const Rgb got = image->at(static_cast<int>(x) * CellW + px, static_cast<int>(y) * cellH + py);
-            if (near(got, fore, Tolerance)) ++ink;
-            else if (near(got, back, Tolerance)) ++paper;
-            else ++other;
-          }
-        }
-        const bool full = cell.glyph == U'█', blank = cell.glyph == U' ' || cell.glyph == U'\u00A0';
-        const bool right = other == 0 && (near(fore, back, 2 * Tolerance) || (full ? paper == 0 : blank ? ink == 0 : ink > 0 && paper > 0));
-        if (!right && wrong++ < 8) {
-          ADD_FAILURE() << "cell " << x + 1 << "," << y + 1 << " (U+" << std::hex << static_cast<unsigned>(cell.glyph)
-                        << std::dec << ", ours " << show(fore) << " on " << show(back) << "): " << ink << " fore, "
-                        << paper << " back, " << other << " other pixels";
-        }
+    EXPECT_EQ(wrongCells(*image, p.bytes, p.width), 0);
+  }
+}
+
+// What --to ans writes, ansilove draws as the converter's pictures show
+// it: the scene's pieces, an editor's art and IRC art.
+TEST(Ansilove, DrawsWhatTheConverterWritesAsItsPicturesShowIt) {
+  if (!findProgram("ansilove")) {
+    if (programsRequired()) FAIL() << "ansilove is not installed; tools/test-all installs it";
+    GTEST_SKIP() << "ansilove is not installed (tools/test-all installs it)";
+  }
+  testing_support::TempDrive drive;
+  struct Input {
+    std::string name, bytes;
+    int width;
+  };
+  std::vector<Input> inputs;
+  for (const ScenePiece& p : scenePieces()) inputs.push_back({p.name, p.bytes, p.width});
+  {
+    convert::Art art;
+    art.width = 70, art.height = 15;
+    Dice dice(3);
+    for (int y = 1; y <= 15; ++y) {
+      for (int x = 1; x <= 70; ++x) {
+        const int codes[] = {219, 220, 223, 176, 177, 178, 'A', 'z', ' ', 196, 205, 186};
+        art.cells.chr(x, y) = static_cast<std::int16_t>(codes[dice(12)]);
+        art.cells.fore(x, y) = static_cast<std::int16_t>(dice(16));
+        art.cells.back(x, y) = static_cast<std::int16_t>(dice(16));
       }
     }
-    EXPECT_EQ(wrong, 0);
+    inputs.push_back({"pic.mrc", convert::toArtFile(art), 80});
+  }
+  inputs.push_back({"log.irc", "\x03" "4,7A\x03" "52B\x04" "00AA00C\r\n\x03" "1,0on white\x03" "12,2 blue\r\n", 80});
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    drive.write(in.name, in.bytes);
+    const Converted r = runConvert({"--to", "ans", (drive.mirc() / in.name).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto image = drawnByAnsilove(drive, in.name + ".ans", r.out, {"-S"});
+    ASSERT_TRUE(image && image->width > 0) << "ansilove made no picture";
+    EXPECT_EQ(wrongCells(*image, r.out, in.width), 0);
   }
 }
 

@@ -3,10 +3,11 @@
 // palette, and the picture's size, scale, title and refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
+#include <tuple>
 
 #include "convert/ansi_art_files.h"
 #include "convert/convert_support.h"
@@ -52,7 +53,9 @@ struct Piece {
   std::string name;
   std::string bytes;
   int columns = 80;
-  bool ice = false;
+  // ansilove's screen for it: iCE colours, the 50-line font, or what the
+  // record says (-S).
+  std::vector<std::string> ansiloveOptions;
   bool vga50 = false;
 };
 
@@ -81,31 +84,37 @@ std::string withSauce(std::string bytes, SauceFields f, const std::string& font 
   return bytes + tail;
 }
 
-std::vector<Piece> scenePieces() {
+// The test's own pieces, then the collection of the scene's shapes that
+// ansilove reads as their artists drew them.
+std::vector<Piece> picturePieces() {
   std::vector<Piece> pieces;
   {
     const PcArt art = drawnPiece(80, 30, false, 41);
     SauceFields f;
     f.lines = 30;
-    pieces.push_back({"80 columns", withSauce(ansiFile(art, Layout::Lines), f), 80, false});
+    pieces.push_back({"80 columns", withSauce(ansiFile(art, Layout::Lines), f), 80, {}});
   }
   {
     const PcArt art = drawnPiece(160, 40, true, 42);
     SauceFields f;
     f.width = 160, f.lines = 40, f.ice = true;
-    pieces.push_back({"160 columns, iCE", withSauce(ansiFile(art, Layout::Positioned, 42), f), 160, true});
+    pieces.push_back({"160 columns, iCE", withSauce(ansiFile(art, Layout::Positioned, 42), f), 160, {"-i", "-c", "160"}});
   }
-  pieces.push_back({"every glyph, blink steady", everyGlyphFile(), 80, false});
+  pieces.push_back({"every glyph, blink steady", everyGlyphFile(), 80, {}});
   {
     SauceFields f;
     f.ice = true;
-    pieces.push_back({"every glyph, iCE", withSauce(everyGlyphFile(), f), 80, true});
+    pieces.push_back({"every glyph, iCE", withSauce(everyGlyphFile(), f), 80, {"-i"}});
   }
   {
     const PcArt art = drawnPiece(80, 50, false, 43);
     SauceFields f;
     f.lines = 50;
-    pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80, false, true});
+    pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80,
+                      {"-f", "80x50"}, true});
+  }
+  for (const ScenePiece& p : scenePieces()) {
+    if (p.ansiloveReadsIt) pieces.push_back({p.name, p.bytes, p.width, {"-S"}, p.cellHeight == 8});
   }
   return pieces;
 }
@@ -144,14 +153,13 @@ TEST(PngPicture, AnsiArtIsPixelForPixelAnsiloves) {
     GTEST_SKIP() << "ansilove is not installed (tools/test-all installs it)";
   }
   testing_support::TempDrive drive;
-  for (const Piece& p : scenePieces()) {
+  for (const Piece& p : picturePieces()) {
     SCOPED_TRACE(p.name);
     const auto file = drive.root() / "art.ans", ours = drive.root() / "ours.png", theirs = drive.root() / "theirs.png";
     std::filesystem::remove(theirs);
     std::ofstream(file, std::ios::binary) << p.bytes;
-    std::vector<std::string> argv = {ansilove->string(), "-q", "-b", "8", "-c", std::to_string(p.columns)};
-    if (p.ice) argv.push_back("-i");
-    if (p.vga50) argv.insert(argv.end(), {"-f", "80x50"});
+    std::vector<std::string> argv = {ansilove->string(), "-q", "-b", "8"};
+    argv.insert(argv.end(), p.ansiloveOptions.begin(), p.ansiloveOptions.end());
     argv.insert(argv.end(), {"-o", theirs.string(), file.string()});
     Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
     const auto status = child.waitFor(std::chrono::seconds(60));
@@ -216,7 +224,6 @@ TEST(PngPicture, EveryIrcColourAndAttributeShowsInMircsPalette) {
   // Each line: cells of ▀ (the upper half the fore, the lower the back),
   // every colour on some back, then hex colours, the default, and the
   // attributes.
-  std::string text;
   std::vector<std::vector<IrcCase>> want;
   for (int fore = 0; fore < 99; ++fore) {
     std::vector<IrcCase> line;
@@ -228,29 +235,43 @@ TEST(PngPicture, EveryIrcColourAndAttributeShowsInMircsPalette) {
   }
   want.push_back({{"\x04" "123456,ABCDEF", -2, -2, 0x123456, 0xABCDEF}, {"\x03", -1, -1}, {"\x03" "99,5", -1, 5},
                   {"\x03" "4\x0f", -1, -1}, {"\x11", -1, -1}, {"\x03" "9,2\x02", 9, 2}, {"\x03" "7,3\x16", 3, 7}});
-  for (const auto& line : want) {
-    for (const IrcCase& c : line) text += c.code + "\xE2\x96\x80\x0f";
-    text += "\r\n";
-  }
-  const auto file = drive.root() / "colours.irc", picture = drive.root() / "colours.png";
-  std::ofstream(file, std::ios::binary) << text;
-  const Converted run = runConvert({"--to", "png", "-o", picture.string(), file.string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Image image = readPng(picture);
-  ASSERT_EQ(image.width, 8 * 8);
-  ASSERT_EQ(image.height, static_cast<int>(want.size()) * 16);
-  auto rgbOf = [](int irc, std::uint32_t hex, std::uint32_t byDefault) {
-    return rgbOfValue(irc == -2 ? hex : irc == -1 ? byDefault : convert::ircRgb(irc));
-  };
-  for (std::size_t row = 0; row < want.size(); ++row) {
-    for (std::size_t column = 0; column < want[row].size(); ++column) {
-      const IrcCase& c = want[row][column];
-      SCOPED_TRACE("cell " + std::to_string(column + 1) + "," + std::to_string(row + 1));
-      // Black on white where the art says nothing.
-      const Rgb fore = rgbOf(c.fore, c.foreHex, 0x000000), back = rgbOf(c.back, c.backHex, 0xFFFFFF);
-      const int x = static_cast<int>(column), y = static_cast<int>(row);
-      for (const int py : {0, 3, 7}) EXPECT_EQ(pixelOf(image, x, y, 4, py), fore) << show(fore);
-      for (const int py : {8, 12, 15}) EXPECT_EQ(pixelOf(image, x, y, 4, py), back) << show(back);
+  // With 300 colours more the picture is in RGB, not a palette.
+  for (const bool manyColours : {false, true}) {
+    SCOPED_TRACE(manyColours ? "RGB" : "palette");
+    if (manyColours) {
+      std::vector<IrcCase> line;
+      for (std::uint32_t k = 0; k < 300; ++k) {
+        char code[32];
+        std::snprintf(code, sizeof code, "\x04%06X,%06X", k * 40503 % 0xFFFFFF, k * 7919);
+        line.push_back({code, -2, -2, k * 40503 % 0xFFFFFF, k * 7919});
+      }
+      want.push_back(line);
+    }
+    std::string text;
+    for (const auto& line : want) {
+      for (const IrcCase& c : line) text += c.code + "\xE2\x96\x80\x0f";
+      text += "\r\n";
+    }
+    const auto file = drive.root() / "colours.irc", picture = drive.root() / "colours.png";
+    std::ofstream(file, std::ios::binary) << text;
+    const Converted run = runConvert({"--to", "png", "-o", picture.string(), file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image image = readPng(picture);
+    ASSERT_EQ(image.width, (manyColours ? 300 : 8) * 8);
+    ASSERT_EQ(image.height, static_cast<int>(want.size()) * 16);
+    auto rgbOf = [](int irc, std::uint32_t hex, std::uint32_t byDefault) {
+      return rgbOfValue(irc == -2 ? hex : irc == -1 ? byDefault : convert::ircRgb(irc));
+    };
+    for (std::size_t row = 0; row < want.size(); ++row) {
+      for (std::size_t column = 0; column < want[row].size(); ++column) {
+        const IrcCase& c = want[row][column];
+        SCOPED_TRACE("cell " + std::to_string(column + 1) + "," + std::to_string(row + 1));
+        // Black on white where the art says nothing.
+        const Rgb fore = rgbOf(c.fore, c.foreHex, 0x000000), back = rgbOf(c.back, c.backHex, 0xFFFFFF);
+        const int x = static_cast<int>(column), y = static_cast<int>(row);
+        for (const int py : {0, 3, 7}) EXPECT_EQ(pixelOf(image, x, y, 4, py), fore) << show(fore);
+        for (const int py : {8, 12, 15}) EXPECT_EQ(pixelOf(image, x, y, 4, py), back) << show(back);
+      }
     }
   }
 }

@@ -349,6 +349,9 @@ class ConvertRealChannel : public FilesTest {
   }
 
   std::unique_ptr<testing_support::PtySession> startIrssi();
+  struct Weechat startWeechat();
+  void expectOnlyTheArtArrives(const std::string& nick, const std::function<void(const std::string&)>& type,
+                               const std::function<void()>& meanwhile, const std::function<std::string()>& screen);
   void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command,
                           bool withIrcText = true);
 
@@ -434,41 +437,164 @@ TEST_F(ConvertRealChannel, ArtSentFromIrssiStraightFromTheDrive) {
       false);
 }
 
-TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
-  SKIP_WITHOUT("ngircd", "weechat-headless");
-  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
-  // WeeChat without a terminal, its home in the test's folder, no scripts
-  // and no anti-flood delay, joining the channel on its own.
-  const std::filesystem::path home = dir() / "weechat";
-  std::filesystem::create_directories(home);
+// WeeChat without a terminal, its home in the test's folder, no scripts
+// and no anti-flood delay, joining the channel on its own; ircpaint-convert
+// on its PATH. Lines go to it through its FIFO, as to #art's input line.
+struct Weechat {
+  std::unique_ptr<Child> child;
+  std::filesystem::path home, fifo;
+  std::string log() const { return readFile(home / "weechat.log"); }
+  // Without waiting: a WeeChat that has gone fails the test instead of
+  // hanging it.
+  void type(const std::string& line) const {
+    const std::string command = "irc.test.#art *" + line + "\n";
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
+    EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
+    ::close(fd);
+  }
+};
+
+Weechat ConvertRealChannel::startWeechat() {
+  Weechat w;
+  w.home = dir() / "weechat";
+  std::filesystem::create_directories(w.home);
   const std::string commands = "/server add test 127.0.0.1/" + std::to_string(port_) +
                                "; /set irc.server.test.nicks weesender; /set irc.server.test.autojoin #art"
                                "; /set irc.server_default.anti_flood_prio_high 0"
                                "; /set irc.server_default.anti_flood_prio_low 0; /connect test";
   const char* pathVariable = std::getenv("PATH");
-  Child weechat({findProgram("weechat-headless")->string(), "--dir", home.string(), "--no-script", "-r", commands},
-                {"PATH=" + std::string(pathVariable ? pathVariable : "/usr/bin:/bin"), "HOME=" + dir().string(),
-                 "LANG=C.UTF-8"},
-                dir() / "weechat.out");
-  const auto log = [&] { return readFile(home / "weechat.log"); };
-  ASSERT_TRUE(watcher_->waitFor(":weesender!", Deadline)) << log();
-  // Commands go to WeeChat through its FIFO, as to a buffer's input line.
-  std::filesystem::path fifo;
-  for (const auto& entry : std::filesystem::directory_iterator(home)) {
-    if (entry.path().filename().string().rfind("weechat_fifo_", 0) == 0) fifo = entry.path();
+  const std::string converterFolder = std::filesystem::path(IRCPAINT_CONVERT_BINARY).parent_path().string();
+  w.child = std::make_unique<Child>(
+      std::vector<std::string>{findProgram("weechat-headless")->string(), "--dir", w.home.string(), "--no-script", "-r",
+                               commands},
+      std::vector<std::string>{"PATH=" + converterFolder + ":" + std::string(pathVariable ? pathVariable : "/usr/bin:/bin"),
+                               "HOME=" + dir().string(), "LANG=C.UTF-8", "IRCPAINT_DRIVE_C=" + run.drive.root().string()},
+      dir() / "weechat.out");
+  if (!watcher_->waitFor(":weesender!", Deadline)) {
+    ADD_FAILURE() << "WeeChat did not join:\n" << w.log();
+    return w;
   }
-  ASSERT_FALSE(fifo.empty()) << "WeeChat made no FIFO:\n" << log();
+  for (const auto& entry : std::filesystem::directory_iterator(w.home)) {
+    if (entry.path().filename().string().rfind("weechat_fifo_", 0) == 0) w.fifo = entry.path();
+  }
+  if (w.fifo.empty()) ADD_FAILURE() << "WeeChat made no FIFO:\n" << w.log();
+  return w;
+}
+
+TEST_F(ConvertRealChannel, ArtSentFromWeechatArrivesCellForCell) {
+  SKIP_WITHOUT("ngircd", "weechat-headless");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const Weechat weechat = startWeechat();
+  ASSERT_FALSE(HasFailure());
   expectArtArrives(
       "weesender",
-      [&](const std::filesystem::path& file, const std::string&) {
-        // Without waiting: a WeeChat that has gone fails the test instead of hanging it.
-        const std::string command = "irc.test.#art */exec -o cat " + file.string() + "\n";
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
-        EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
-        ::close(fd);
-      },
-      [] {}, log);
+      [&](const std::filesystem::path& file, const std::string&) { weechat.type("/exec -o cat " + file.string()); },
+      [] {}, [&] { return weechat.log(); });
+}
+
+// IRC art the converter reads and sends itself, run by the client with -q:
+// rows just within the line budget, reverse, a guessed code page, control
+// codes that would warn. Each message must show the cells of the input's
+// row, and nothing but the rows may come: a line typed after each art
+// closes what the converter sent.
+void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const std::function<void(const std::string&)>& type,
+                                                  const std::function<void()>& meanwhile,
+                                                  const std::function<std::string()>& screen) {
+  std::string reversed;
+  for (int y = 0; y < 8; ++y) {
+    reversed += "\x03" + std::to_string(2 + y) + "," + std::to_string(9 - y) + "ab\x16" "cd 7,\x03" "4\u2588\u2584 e";
+    reversed += "\x16\x03" "11,12 f\x16\x03" "13gh\x16" " \x03" "5,6\u2591 \n";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    bool warns;  // without -q
+  } cases[] = {
+      {"limit.irc", "\x03" "4,5" + std::string(346, 'x') + "\n\x16\x03" "4,5" + std::string(345, 'y') + "\n\x03" "3" +
+                        [] {
+                          std::string s;
+                          for (int i = 0; i < 115; ++i) s += "\u2591";
+                          return s;
+                        }() + "z\n", false},
+      {"reversed.irc", reversed, false},
+      {"latin.txt", "\x03" "4caf\xE9 \xAB\xBB \x03" "2,8HAUST\xDCR\r\n\xA0(\xAF`\xB7.\xB8\xB8.\xB7\xB4\xAF)\r\n", true},
+      {"noisy.irc", "A\x07" "B\x01\x03" "4,5C \x1b[31mD\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = run.drive.mirc() / c.name;
+    std::ofstream(file, std::ios::binary) << c.text;
+    const Converted loud = runConvert({file.string()});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_EQ(loud.err != "", c.warns) << loud.err;
+    if (std::string(c.name) == "limit.irc") {
+      for (std::size_t at = 0; at < loud.out.size();) {
+        const std::size_t end = loud.out.find('\n', at);
+        EXPECT_GE(end - at, 345u) << "a row near the budget";
+        EXPECT_LE(end - at, 350u) << "a row within the budget";
+        at = end + 1;
+      }
+    }
+    std::vector<std::vector<IrcCell>> want;
+    for (const auto& row : readCells(c.text)) {
+      std::vector<IrcCell> cells;
+      for (const convert::Cell& cell : withoutBlankEnd(row)) cells.push_back(parsedCell(cell));
+      want.push_back(cells);
+    }
+    type("/exec -o ircpaint-convert -q " + file.string());
+    std::vector<std::string> rows;
+    const std::string from = ":" + nick + "!";
+    const std::string prefix = "PRIVMSG #art :";
+    const std::string closing = std::string("the end of ") + c.name;
+    bool typedClosing = false, closed = false;
+    for (const auto end = Clock::now() + Deadline; !closed && Clock::now() < end;) {
+      meanwhile();
+      if (!typedClosing && rows.size() >= want.size()) {
+        type(closing);
+        typedClosing = true;
+      }
+      const auto l = watcher_->line(std::chrono::milliseconds(50));
+      const std::size_t at = l ? l->find(prefix) : std::string::npos;
+      if (at == std::string::npos || l->rfind(from, 0) != 0) continue;
+      const std::string text = l->substr(at + prefix.size());
+      if (text == closing) {
+        closed = true;
+      } else {
+        rows.push_back(text);
+      }
+    }
+    ASSERT_TRUE(closed) << screen();
+    ASSERT_EQ(rows.size(), want.size()) << "only the art's rows: " << ::testing::PrintToString(rows);
+    for (std::size_t y = 0; y < want.size(); ++y) {
+      const auto lines = parseIrc(rows[y]);
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(lines[0].size(), want[y].size()) << "message " << y + 1 << ": " << ::testing::PrintToString(rows[y]);
+      for (std::size_t x = 0; x < want[y].size(); ++x) {
+        EXPECT_TRUE(showsAs(lines[0][x], want[y][x]))
+            << "message " << y + 1 << " cell " << x + 1 << ": " << shown(lines[0][x]) << " for " << shown(want[y][x]);
+      }
+    }
+  }
+}
+
+TEST_F(ConvertRealChannel, OnlyTheArtArrivesFromIrssiWithQuiet) {
+  SKIP_WITHOUT("ngircd", "irssi");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const auto client = startIrssi();
+  ASSERT_TRUE(client);
+  expectOnlyTheArtArrives(
+      "sender", [&](const std::string& line) { client->type(line + "\r"); }, [&client] { client->pumpWaiting(); },
+      [&client] { return client->dump(); });
+}
+
+TEST_F(ConvertRealChannel, OnlyTheArtArrivesFromWeechatWithQuiet) {
+  SKIP_WITHOUT("ngircd", "weechat-headless");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  const Weechat weechat = startWeechat();
+  ASSERT_FALSE(HasFailure());
+  expectOnlyTheArtArrives(
+      "weesender", [&](const std::string& line) { weechat.type(line); }, [] {}, [&] { return weechat.log(); });
 }
 
 // The keys that paint everyPairArt('A') on a new art of its size: the

@@ -93,7 +93,7 @@ TEST(ProgramFlow, PenDownPaintsTheCellArrivedOnInTheSamePass) {
   EXPECT_EQ(canvas.fore(2, 1), 0);
   EXPECT_EQ(canvas.fore(1, 2), 0);
   // The cell under the cursor shows the brush: blue on light grey.
-  const terminal::Cell shown = run.terminal.cell(3, 3);
+  const terminal::ScreenCell shown = run.terminal.cell(3, 3);
   EXPECT_EQ(shown.fore, 1);
   EXPECT_EQ(shown.back, 7);
   // "q" drops the unsaved art without a word and without a file.

@@ -494,5 +494,67 @@ TEST(FilesOnARealDisk, AtStartThePrivateFilesOfGoneProcessesAreRemoved) {
   EXPECT_TRUE(drive.exists(running));
 }
 
+// A whole rescue that a killed run could not name yet (its private file
+// renamed "kept") gets its RESCUE name when the next editor starts, and that
+// editor says so on standard error.
+TEST(FilesOnARealDisk, TheNextStartNamesAWholeRescueOfAKilledRun) {
+  TempDrive drive;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string art = " 1             1 \r\n 4             1             65 \r\n";
+  drive.write("RESCUE.mrc", "mine");
+  drive.write(".~ircpaint-kept-" + std::to_string(gone) + "-1", art);
+  PtySession s(onDrive(drive));
+  ASSERT_TRUE(startArt(s, 2, 1));
+  s.type("q");
+  ASSERT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(drive.read("RESCUE1.mrc"), art);
+  EXPECT_EQ(drive.read("RESCUE.mrc"), "mine");
+  EXPECT_EQ(s.stderrBytes(), "Unsaved art of an earlier run kept in C:\\mirc\\RESCUE1.mrc (" +
+                                 (drive.mirc() / "RESCUE1.mrc").string() + ")\n");
+  EXPECT_EQ(entries(drive.mirc()), (std::vector<std::string>{"RESCUE.mrc", "RESCUE1.mrc"}));
+}
+
+// Under a file size limit (ulimit -f) the editor is not killed by SIGXFSZ:
+// the save fails as on a full disk, leaves no file of its own, and the line
+// about the art names the limit.
+TEST(FilesOnARealDisk, AFileSizeLimitFailsTheSaveAndIsNamed) {
+  TempDrive drive;
+  PtyOptions o = onDrive(drive);
+  const char* binary = std::getenv("IRCPAINT_TEST_BINARY");
+  o.argv = {"/bin/sh", "-c", "ulimit -f 20 && exec \"$0\"", binary && *binary ? binary : IRCPAINT_BINARY};
+  PtySession s(o);
+  ASSERT_TRUE(startArt(s, 70, 15));
+  s.type("+zz");
+  ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
+  ASSERT_TRUE(fileCommand(s, "!", "pic"));
+  ASSERT_TRUE(waitForReport(s, "Disk full"));
+  ASSERT_TRUE(endWithKeys(s));
+  EXPECT_EQ(s.exitStatus(), 0) << "not ended by SIGXFSZ";
+  EXPECT_NE(s.stderrBytes().find("C:\\mirc\\: the file size limit (ulimit -f) is reached"), std::string::npos)
+      << s.stderrBytes();
+  EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{}) << "no private file, no half a file";
+}
+
+// A link the user placed in the drive, to a file outside it: the save writes
+// its target, keeps the link, and the editor goes on.
+TEST(FilesOnARealDisk, ASaveThroughALinkKeepsTheLinkAndTheEditorRunning) {
+  TempDrive drive;
+  TempDrive dotfiles;
+  dotfiles.write("pic.mrc", "old");
+  fs::create_symlink(dotfiles.mirc() / "pic.mrc", drive.mirc() / "pic.mrc");
+  PtySession s(onDrive(drive));
+  ASSERT_TRUE(startArt(s, 3, 2));
+  ASSERT_TRUE(fileCommand(s, "!", "pic"));
+  ASSERT_TRUE(s.waitForText(20, 1, "Brush Location")) << s.dump();
+  EXPECT_TRUE(s.running());
+  EXPECT_TRUE(fs::is_symlink(drive.mirc() / "pic.mrc"));
+  EXPECT_TRUE(loadsAsArt(dotfiles.read("pic.mrc")));
+  s.type("q");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.stderrBytes(), "");
+}
+
 }  // namespace
 }  // namespace ircpaint::testing_support

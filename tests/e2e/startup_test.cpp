@@ -1,5 +1,6 @@
-// What the editor does before it takes the terminal: its two options. (A
-// drive folder it cannot make does not stop it: see files_e2e_test.cpp.)
+// What the editor does before it takes the terminal: its options and its
+// one argument. (A drive folder it cannot make does not stop it: see
+// files_e2e_test.cpp; the art the argument names: open_named_art_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,21 +52,23 @@ TEST(Startup, OtherArgumentsAreUsageErrorsThatLeaveTheTerminalAlone) {
     std::string message;
   };
   const Case cases[] = {
-      {{"pic.mrc"}, "ircpaint: unexpected argument 'pic.mrc'\n"},
+      // One art name at most, never an empty one.
+      {{"pic.mrc", "other.mrc"}, "ircpaint: unexpected argument 'other.mrc'\n"},
+      {{"--", "pic", "--help"}, "ircpaint: unexpected argument '--help'\n"},
       {{"-x"}, "ircpaint: unknown option '-x'\n"},
       {{"--verbose"}, "ircpaint: unknown option '--verbose'\n"},
-      {{"--", "--help"}, "ircpaint: unexpected argument '--help'\n"},
-      {{"pic.mrc", "--help"}, "ircpaint: unexpected argument 'pic.mrc'\n"},
+      {{"pic.mrc", "--help"}, "ircpaint: option '--help' goes alone\n"},
+      {{"pic.mrc", "-x"}, "ircpaint: unknown option '-x'\n"},
       {{""}, "ircpaint: unexpected argument ''\n"},
       // Help and version answer only alone.
-      {{"--help", "extra"}, "ircpaint: unexpected argument 'extra'\n"},
+      {{"--help", "extra"}, "ircpaint: option '--help' goes alone\n"},
       {{"-V", "-x"}, "ircpaint: unknown option '-x'\n"},
       {{"--help", "--version"}, "ircpaint: option '--version' goes alone\n"},
       {{"--help", "--"}, "ircpaint: option '--help' goes alone\n"},
       // --ice is an option of a run, never beside help or version.
       {{"--ice", "--help"}, "ircpaint: option '--help' goes alone\n"},
       {{"--version", "--ice"}, "ircpaint: option '--version' goes alone\n"},
-      {{"--", "--ice"}, "ircpaint: unexpected argument '--ice'\n"},
+      {{"--", "--ice", "pic"}, "ircpaint: unexpected argument 'pic'\n"},
       {{"--ICE"}, "ircpaint: unknown option '--ICE'\n"},
       {{"--ice=on"}, "ircpaint: unknown option '--ice=on'\n"},
   };
@@ -87,7 +90,8 @@ TEST(Startup, HelpAndVersionAnswerWithoutTheTerminal) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("Usage: ircpaint"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("IRCPAINT_DRIVE_C"), std::string::npos);
-  EXPECT_NE(help.output.find("Usage: ircpaint [--ice]"), std::string::npos);
+  EXPECT_NE(help.output.find("Usage: ircpaint [--ice] [NAME]"), std::string::npos);
+  EXPECT_NE(help.output.find("  NAME   open that art at once"), std::string::npos);
   EXPECT_NE(help.output.find("  --ice  iCE colours"), std::string::npos);
   EXPECT_EQ(help.output.find('\x1b'), std::string::npos) << "no terminal sequences";
 

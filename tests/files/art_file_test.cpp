@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "files/item_format.h"
@@ -183,6 +184,40 @@ TEST_F(ArtFileTest, AFileRemovedAfterTheProbeIsNotFound) {
   hostfs::hostFaults().failNth(hostfs::Op::Open, 5, ENOENT);
   EXPECT_EQ(stopMessage([] { LoadArt(path("pic.mrc")); }), "File not found");
   EXPECT_FALSE(run.drive.exists("TestDir.txt"));
+}
+
+// The names a command line gives for an art, as paths @ would load.
+TEST_F(ArtFileTest, ArtPathsOfCommandLineNames) {
+  struct Case {
+    const char* name;
+    std::optional<Text> path;
+  };
+  const Case cases[] = {
+      {"logo", Text("C:\\mirc\\logo.mrc")},
+      {"LOGO.MRC", Text("C:\\mirc\\LOGO.MRC")},
+      {"C:\\mirc\\logo.mrc", Text("C:\\mirc\\logo.mrc")},
+      {"c:\\mirc\\logo", Text("c:\\mirc\\logo.mrc")},
+      {"logo.txt", Text("C:\\mirc\\logo.txt")},
+      // UTF-8 and a lone latin-1 byte alike become code-page-437 codes.
+      {"\xc3\xa9t\xc3\xa9", Text("C:\\mirc\\\x82t\x82.mrc")},
+      {"\xe9t\xe9", Text("C:\\mirc\\\x82t\x82.mrc")},
+      {"\xe2\x82\xac", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(artPathOfName(c.name), c.path);
+  }
+}
+
+// What @ would say of a path, without stopping the program.
+TEST_F(ArtFileTest, OpenProblemsAreTheLoadsMessages) {
+  run.drive.write("Logo.mrc", "1,1\r\n0,0,65\r\n");
+  EXPECT_EQ(artOpenProblem("C:\\mirc\\logo.mrc"), std::nullopt);
+  EXPECT_EQ(artOpenProblem("C:\\MIRC\\LOGO.MRC"), std::nullopt);
+  EXPECT_EQ(artOpenProblem("C:\\mirc\\other.mrc"), MissingArtMessage);
+  EXPECT_EQ(artOpenProblem("C:\\nofolder\\logo.mrc"), MissingArtMessage);
+  EXPECT_EQ(artOpenProblem("C:\\mirc\\a*b.mrc"), Text("Bad file name"));
+  EXPECT_EQ(artOpenProblem("C:\\mirc"), Text("Path/File access error"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(ItemReader, TellsTheLineAndNumberOfEachItem) {
 }
 
 TEST(ItemReader, NeverAsksPastACode26) {
-  struct Counting final : ByteSource {
+  struct Counting final : ByteCursor {
     std::string bytes;
     std::size_t at = 0, peeks = 0;
     int peek() override {

@@ -69,7 +69,7 @@ class EntryTest : public ::testing::Test {
     return s;
   }
 
-  const terminal::Cell& shownCell(int row, int column) {
+  const terminal::ScreenCell& shownCell(int row, int column) {
     presentConsole();
     return run.terminal.cell(row, column);
   }

@@ -27,7 +27,7 @@ class ConsoleFixture : public ::testing::Test {
     presentConsole();
     return run.terminal.rowText(r, from, to);
   }
-  const terminal::Cell& cell(int r, int c) {
+  const terminal::ScreenCell& cell(int r, int c) {
     presentConsole();
     return run.terminal.cell(r, c);
   }

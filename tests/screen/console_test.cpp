@@ -9,7 +9,7 @@
 namespace ircpaint {
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::Key;
 namespace keys = testing_support::keys;
@@ -26,7 +26,7 @@ void labelRows() {
 
 TEST_F(ConsoleTest, StartsWithTheScreenAsFound) {
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(r, c), (Cell{32, 7, 0, false}));
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(r, c), (ScreenCell{32, 7, 0, false}));
   }
   EXPECT_EQ(currentForeground(), 7);
   EXPECT_EQ(currentBackground(), 0);
@@ -339,7 +339,7 @@ TEST_F(ConsoleTest, ClearScreenUsesTheCurrentColoursOnEveryRow) {
   moveCursor(10, 10);
   clearScreen();
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(r, c), (Cell{32, 7, 1, false})) << r << "," << c;
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(cell(r, c), (ScreenCell{32, 7, 1, false})) << r << "," << c;
   }
   EXPECT_EQ(cursorRow(), 1);
   EXPECT_EQ(cursorColumn(), 1);
@@ -347,7 +347,7 @@ TEST_F(ConsoleTest, ClearScreenUsesTheCurrentColoursOnEveryRow) {
   ResetScreen();
   EXPECT_EQ(currentForeground(), 15);
   EXPECT_EQ(currentBackground(), 0);
-  EXPECT_EQ(cell(25, 80), (Cell{32, 15, 0, false}));
+  EXPECT_EQ(cell(25, 80), (ScreenCell{32, 15, 0, false}));
 }
 
 TEST_F(ConsoleTest, FunctionKeyLineShowsTheKeyNumbersOnRow25) {
@@ -359,8 +359,8 @@ TEST_F(ConsoleTest, FunctionKeyLineShowsTheKeyNumbersOnRow25) {
   expected[72] = '1';
   expected[73] = '0';
   EXPECT_EQ(row(25), expected);
-  EXPECT_EQ(cell(25, 1), (Cell{'1', 14, 1, false}));
-  EXPECT_EQ(cell(25, 2), (Cell{32, 14, 1, false}));
+  EXPECT_EQ(cell(25, 1), (ScreenCell{'1', 14, 1, false}));
+  EXPECT_EQ(cell(25, 2), (ScreenCell{32, 14, 1, false}));
   EXPECT_EQ(row(24), blanks(80));
 
   // Row 25 cannot be reached while the line is on.
@@ -378,7 +378,7 @@ TEST_F(ConsoleTest, FunctionKeyLineShowsTheKeyNumbersOnRow25) {
 TEST_F(ConsoleTest, ColoursGiveTheCellAttribute) {
   struct Case {
     std::int16_t fore, back;
-    Cell shown;
+    ScreenCell shown;
   };
   const Case cases[] = {
       {4, 15, {'A', 4, 7, false}},  {0, 0, {'A', 0, 0, false}},  {15, 8, {'A', 15, 0, false}},
@@ -401,7 +401,7 @@ TEST_F(ConsoleTest, IceColoursKeepEveryBackground) {
   run.install();
   struct Case {
     std::int16_t fore, back;
-    Cell shown;
+    ScreenCell shown;
   };
   const Case cases[] = {
       {4, 15, {'A', 4, 15, false}}, {0, 8, {'A', 0, 8, false}}, {15, 7, {'A', 15, 7, false}},
@@ -414,7 +414,7 @@ TEST_F(ConsoleTest, IceColoursKeepEveryBackground) {
     writeText("A", WriteEnding::Stay);
     EXPECT_EQ(cell(1, 1), t.shown);
     clearScreen();
-    EXPECT_EQ(cell(10, 10), (Cell{32, t.shown.fore, t.shown.back, t.shown.blink}));
+    EXPECT_EQ(cell(10, 10), (ScreenCell{32, t.shown.fore, t.shown.back, t.shown.blink}));
   }
 }
 

@@ -12,13 +12,13 @@
 namespace ircpaint {
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 
 constexpr char TopLeft = '\xC9', TopRight = '\xBB', BottomLeft = '\xC8', BottomRight = '\xBC';
 constexpr char Across = '\xCD', Down = '\xBA';
 
-const Cell Yellow{0, 14, 0, false};
-const Cell Black{0, 0, 0, false};
+const ScreenCell Yellow{0, 14, 0, false};
+const ScreenCell Black{0, 0, 0, false};
 
 class EditorScreenTest : public ConsoleFixture {
  protected:
@@ -49,8 +49,8 @@ class EditorScreenTest : public ConsoleFixture {
     }
   }
   // The character and colours of a shown cell, the character ignored when 0.
-  void expectColours(int r, int c, const Cell& want) {
-    const Cell& got = cell(r, c);
+  void expectColours(int r, int c, const ScreenCell& want) {
+    const ScreenCell& got = cell(r, c);
     EXPECT_EQ(got.fore, want.fore) << r << "," << c;
     EXPECT_EQ(got.back, want.back) << r << "," << c;
     EXPECT_EQ(got.blink, want.blink) << r << "," << c;

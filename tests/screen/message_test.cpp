@@ -8,7 +8,7 @@ namespace ircpaint {
 namespace {
 
 namespace keys = testing_support::keys;
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 
 using MessageTest = ConsoleFixture;
 
@@ -23,11 +23,11 @@ TEST_F(MessageTest, GreetingScreen) {
   const std::string prompt = "[Press any key!]";
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
-      const Cell& got = run.terminal.cell(r, c);
+      const ScreenCell& got = run.terminal.cell(r, c);
       if (r == 12 && c >= 26 && c <= 54) {
-        EXPECT_EQ(got, (Cell{static_cast<std::uint8_t>(text[c - 26]), 4, 7, false})) << c;
+        EXPECT_EQ(got, (ScreenCell{static_cast<std::uint8_t>(text[c - 26]), 4, 7, false})) << c;
       } else if (r == 14 && c >= 32 && c <= 47) {
-        EXPECT_EQ(got, (Cell{static_cast<std::uint8_t>(prompt[c - 32]), 7, 0, false})) << c;
+        EXPECT_EQ(got, (ScreenCell{static_cast<std::uint8_t>(prompt[c - 32]), 7, 0, false})) << c;
       } else {
         ASSERT_EQ(got.ch, ' ') << r << "," << c;
         ASSERT_EQ(got.back, 0) << r << "," << c;

@@ -67,7 +67,7 @@ class MemoryTerminal : public terminal::Terminal {
 
   // What the terminal shows.
   const terminal::ScreenCells& cells() const { return shown_; }
-  const terminal::Cell& cell(int row, int column) const { return shown_[row - 1][column - 1]; }
+  const terminal::ScreenCell& cell(int row, int column) const { return shown_[row - 1][column - 1]; }
   // The characters of a row (columns from..to, 1-based) as CP437 bytes.
   std::string rowText(int row, int from = 1, int to = terminal::ScreenColumns) const;
   int cursorRow() const { return cursorRow_; }

@@ -160,7 +160,7 @@ TEST(Charset, AMultibyteCharacterWaitsForItsRest) {
 
 ircpaint::terminal::ScreenCells blankCells() {
   ircpaint::terminal::ScreenCells cells;
-  for (auto& row : cells) row.fill(ircpaint::terminal::Cell{});
+  for (auto& row : cells) row.fill(ircpaint::terminal::ScreenCell{});
   return cells;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::Frame;
 using ircpaint::terminal::ScreenCells;
@@ -33,7 +33,7 @@ std::string firstDifference(const LibvtermScreen& screen, const ScreenCells& cel
   for (int r = 0; r < std::min(screen.rows(), ircpaint::terminal::ScreenRows); ++r) {
     for (int c = 0; c < std::min(screen.columns(), ircpaint::terminal::ScreenColumns); ++c) {
       const LibvtermScreen::Seen got = screen.at(r, c);
-      const Cell& want = cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const ScreenCell& want = cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (got.glyph != ircpaint::pc::cp437ShownCharacter(want.ch) || got.fore != (want.fore & 15) ||
           got.back != (want.back & 7) || got.blink != want.blink) {
         return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
@@ -56,30 +56,30 @@ Frame frameOf(const ScreenCells& cells, CursorShape shape, int row, int column) 
 // markers, status lines in white and yellow.
 ScreenCells editorLike() {
   ScreenCells cells;
-  for (auto& row : cells) row.fill(Cell{32, 15, 0, false});
+  for (auto& row : cells) row.fill(ScreenCell{32, 15, 0, false});
   for (int c = 0; c < 72; ++c) {
-    cells[0][c] = Cell{205, 15, 0, false};
-    cells[16][c] = Cell{205, 15, 0, false};
+    cells[0][c] = ScreenCell{205, 15, 0, false};
+    cells[16][c] = ScreenCell{205, 15, 0, false};
   }
   for (int r = 1; r < 16; ++r) {
-    cells[r][0] = cells[r][71] = Cell{186, 15, 0, false};
-    for (int c = 1; c < 71; ++c) cells[r][c] = Cell{32, 0, 7, false};
-    cells[r][72] = Cell{'<', 0, 0, false};
+    cells[r][0] = cells[r][71] = ScreenCell{186, 15, 0, false};
+    for (int c = 1; c < 71; ++c) cells[r][c] = ScreenCell{32, 0, 7, false};
+    cells[r][72] = ScreenCell{'<', 0, 0, false};
   }
-  for (int c = 1; c < 71; ++c) cells[17][c] = Cell{'^', 0, 0, false};
+  for (int c = 1; c < 71; ++c) cells[17][c] = ScreenCell{'^', 0, 0, false};
   const std::string title = "Brush Location";
-  for (std::size_t i = 0; i < title.size(); ++i) cells[19][i] = Cell{static_cast<std::uint8_t>(title[i]), 15, 0, false};
+  for (std::size_t i = 0; i < title.size(); ++i) cells[19][i] = ScreenCell{static_cast<std::uint8_t>(title[i]), 15, 0, false};
   const std::string position = "X:  1 Y:  1";
   for (std::size_t i = 0; i < position.size(); ++i)
-    cells[20][i] = Cell{static_cast<std::uint8_t>(position[i]), 14, 0, false};
+    cells[20][i] = ScreenCell{static_cast<std::uint8_t>(position[i]), 14, 0, false};
   const std::string pen = "Brush is Up    ";
-  for (std::size_t i = 0; i < pen.size(); ++i) cells[22][19 + i] = Cell{static_cast<std::uint8_t>(pen[i]), 15, 0, false};
+  for (std::size_t i = 0; i < pen.size(); ++i) cells[22][19 + i] = ScreenCell{static_cast<std::uint8_t>(pen[i]), 15, 0, false};
   return cells;
 }
 
 struct Change {
   int row, column;  // from 1
-  Cell cell;
+  ScreenCell cell;
 };
 
 struct Case {
@@ -93,65 +93,65 @@ struct Case {
   const char* withAbsoluteMoves = nullptr;
 };
 
-const Cell Yellow{'^', 14, 0, false};
-const Cell Black{'^', 0, 0, false};
+const ScreenCell Yellow{'^', 14, 0, false};
+const ScreenCell Black{'^', 0, 0, false};
 
 std::vector<Case> cases() {
   return {
-      {"a wide jump along the row", 21, 2, {{21, 60, Cell{'z', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
+      {"a wide jump along the row", 21, 2, {{21, 60, ScreenCell{'z', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\x1b[58C\x1b[93mz"},
-      {"a jump over cells that hold what they must", 20, 1, {{20, 4, Cell{'S', 15, 0, false}}},
+      {"a jump over cells that hold what they must", 20, 1, {{20, 4, ScreenCell{'S', 15, 0, false}}},
        CursorShape::Underline, 20, 5, "\x1b[?25lBruS\x1b[?25h"},
-      {"a jump over cells in other colours", 21, 1, {{21, 5, Cell{'2', 14, 0, false}}}, CursorShape::Underline, 21,
+      {"a jump over cells in other colours", 21, 1, {{21, 5, ScreenCell{'2', 14, 0, false}}}, CursorShape::Underline, 21,
        6, "\x1b[?25l\x1b[4C\x1b[93m2\x1b[?25h"},
-      {"down one row to its start", 20, 14, {{21, 1, Cell{'Y', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
+      {"down one row to its start", 20, 14, {{21, 1, ScreenCell{'Y', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\r\n\x1b[93mY"},
-      {"up several rows", 21, 74, {{3, 73, Cell{'<', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
+      {"up several rows", 21, 74, {{3, 73, ScreenCell{'<', 14, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\x1b[18A\b\x1b[93m<", "\x1b[?25l\x1b[3d\b\x1b[93m<"},
-      {"back to the first columns from far along the row", 21, 75, {{21, 6, Cell{'q', 14, 0, false}}},
+      {"back to the first columns from far along the row", 21, 75, {{21, 6, ScreenCell{'q', 14, 0, false}}},
        CursorShape::Hidden, 1, 1, "\x1b[?25l\x1b[69D\x1b[93mq", "\x1b[?25l\x1b[6G\x1b[93mq"},
-      {"back along the row", 21, 30, {{21, 27, Cell{'q', 15, 0, false}}}, CursorShape::Hidden, 1, 1,
+      {"back along the row", 21, 30, {{21, 27, ScreenCell{'q', 15, 0, false}}}, CursorShape::Hidden, 1, 1,
        "\x1b[?25l\b\b\bq"},
       {"the last column, then the next row", 5, 5,
-       {{5, 80, Cell{'a', 15, 0, false}}, {6, 1, Cell{'b', 15, 0, false}}}, CursorShape::Hidden, 1, 1, nullptr},
+       {{5, 80, ScreenCell{'a', 15, 0, false}}, {6, 1, ScreenCell{'b', 15, 0, false}}}, CursorShape::Hidden, 1, 1, nullptr},
       {"the last column, then back on its row", 5, 5,
-       {{5, 80, Cell{'a', 15, 1, false}}, {5, 76, Cell{'b', 14, 0, false}}}, CursorShape::Underline, 5, 79, nullptr},
-      {"the last column of the last row", 25, 1, {{25, 80, Cell{'#', 12, 3, true}}}, CursorShape::Underline, 25, 81,
+       {{5, 80, ScreenCell{'a', 15, 1, false}}, {5, 76, ScreenCell{'b', 14, 0, false}}}, CursorShape::Underline, 5, 79, nullptr},
+      {"the last column of the last row", 25, 1, {{25, 80, ScreenCell{'#', 12, 3, true}}}, CursorShape::Underline, 25, 81,
        nullptr},
       {"the column markers and the position", 21, 12,
-       {{18, 2, Black}, {18, 3, Yellow}, {21, 5, Cell{'2', 14, 0, false}}}, CursorShape::Hidden, 1, 1, nullptr},
+       {{18, 2, Black}, {18, 3, Yellow}, {21, 5, ScreenCell{'2', 14, 0, false}}}, CursorShape::Hidden, 1, 1, nullptr},
       {"a diagonal step: markers in both colours on four rows", 21, 12,
-       {{2, 73, Cell{'<', 0, 0, false}},
-        {3, 73, Cell{'<', 14, 0, false}},
+       {{2, 73, ScreenCell{'<', 0, 0, false}},
+        {3, 73, ScreenCell{'<', 14, 0, false}},
         {18, 2, Black},
         {18, 3, Yellow},
-        {21, 5, Cell{'2', 14, 0, false}},
-        {21, 11, Cell{'2', 14, 0, false}}},
+        {21, 5, ScreenCell{'2', 14, 0, false}},
+        {21, 11, ScreenCell{'2', 14, 0, false}}},
        CursorShape::Hidden, 1, 1, nullptr},
       {"the status lines", 1, 1,
-       {{23, 29, Cell{'D', 14, 0, false}},
-        {23, 30, Cell{'o', 14, 0, false}},
-        {23, 31, Cell{'w', 14, 0, false}},
-        {23, 32, Cell{'n', 14, 0, false}},
-        {20, 26, Cell{'!', 0, 7, false}},
-        {21, 11, Cell{'9', 14, 0, false}}},
+       {{23, 29, ScreenCell{'D', 14, 0, false}},
+        {23, 30, ScreenCell{'o', 14, 0, false}},
+        {23, 31, ScreenCell{'w', 14, 0, false}},
+        {23, 32, ScreenCell{'n', 14, 0, false}},
+        {20, 26, ScreenCell{'!', 0, 7, false}},
+        {21, 11, ScreenCell{'9', 14, 0, false}}},
        CursorShape::Hidden, 1, 1, nullptr},
       {"the bottom row from the one above", 24, 5,
-       {{24, 5, Cell{'x', 15, 0, false}}, {25, 5, Cell{'y', 15, 0, false}}}, CursorShape::Underline, 25, 6, nullptr},
-      {"a digit typed where the cursor stands", 2, 3, {{2, 3, Cell{'7', 15, 0, false}}}, CursorShape::Underline, 2,
+       {{24, 5, ScreenCell{'x', 15, 0, false}}, {25, 5, ScreenCell{'y', 15, 0, false}}}, CursorShape::Underline, 25, 6, nullptr},
+      {"a digit typed where the cursor stands", 2, 3, {{2, 3, ScreenCell{'7', 15, 0, false}}}, CursorShape::Underline, 2,
        4, "7"},
-      {"a backspace at a prompt", 2, 5, {{2, 4, Cell{' ', 15, 0, false}}}, CursorShape::Underline, 2, 4, nullptr},
+      {"a backspace at a prompt", 2, 5, {{2, 4, ScreenCell{' ', 15, 0, false}}}, CursorShape::Underline, 2, 4, nullptr},
       {"many runs in many colours", 10, 10,
-       {{2, 5, Cell{'a', 1, 2, false}},
-        {2, 9, Cell{'b', 3, 4, true}},
-        {7, 40, Cell{'c', 5, 6, false}},
-        {7, 41, Cell{'d', 5, 6, false}},
-        {12, 70, Cell{'e', 9, 1, false}},
-        {16, 72, Cell{'f', 10, 0, false}},
-        {18, 80, Cell{'g', 11, 5, false}},
-        {19, 1, Cell{'h', 12, 7, true}},
-        {24, 40, Cell{'i', 13, 3, false}},
-        {25, 79, Cell{'j', 14, 2, false}}},
+       {{2, 5, ScreenCell{'a', 1, 2, false}},
+        {2, 9, ScreenCell{'b', 3, 4, true}},
+        {7, 40, ScreenCell{'c', 5, 6, false}},
+        {7, 41, ScreenCell{'d', 5, 6, false}},
+        {12, 70, ScreenCell{'e', 9, 1, false}},
+        {16, 72, ScreenCell{'f', 10, 0, false}},
+        {18, 80, ScreenCell{'g', 11, 5, false}},
+        {19, 1, ScreenCell{'h', 12, 7, true}},
+        {24, 40, ScreenCell{'i', 13, 3, false}},
+        {25, 79, ScreenCell{'j', 14, 2, false}}},
        CursorShape::HalfBlock, 13, 13, nullptr},
   };
 }
@@ -250,28 +250,28 @@ TEST(VtMoves, AfterAClearOnlyWhatTheClearDidNotDraw) {
   struct Screen {
     const char* name;
     ScreenCells cells;
-    Cell clearedTo;
+    ScreenCell clearedTo;
     int row, column;
     CursorShape shape;
   };
   std::vector<Screen> screens;
   {
     ScreenCells prompt;
-    for (auto& row : prompt) row.fill(Cell{32, 15, 0, false});
+    for (auto& row : prompt) row.fill(ScreenCell{32, 15, 0, false});
     const std::string question = "Input the width for your art: (Minimum: 1, Maximum:  70 )";
     for (std::size_t i = 0; i < question.size(); ++i) prompt[0][i].ch = static_cast<std::uint8_t>(question[i]);
     prompt[1][0].ch = '?';
-    screens.push_back({"a prompt", prompt, Cell{32, 15, 0, false}, 2, 3, CursorShape::Underline});
+    screens.push_back({"a prompt", prompt, ScreenCell{32, 15, 0, false}, 2, 3, CursorShape::Underline});
     ScreenCells message;
-    for (auto& row : message) row.fill(Cell{32, 15, 0, false});
+    for (auto& row : message) row.fill(ScreenCell{32, 15, 0, false});
     const std::string text = "File doesn't exist!";
-    for (std::size_t i = 0; i < text.size(); ++i) message[11][30 + i] = Cell{static_cast<std::uint8_t>(text[i]), 4, 7, false};
-    screens.push_back({"a message", message, Cell{32, 15, 0, false}, 14, 48, CursorShape::Hidden});
-    screens.push_back({"an editor on a grey canvas", editorLike(), Cell{32, 15, 0, false}, 24, 1, CursorShape::Hidden});
+    for (std::size_t i = 0; i < text.size(); ++i) message[11][30 + i] = ScreenCell{static_cast<std::uint8_t>(text[i]), 4, 7, false};
+    screens.push_back({"a message", message, ScreenCell{32, 15, 0, false}, 14, 48, CursorShape::Hidden});
+    screens.push_back({"an editor on a grey canvas", editorLike(), ScreenCell{32, 15, 0, false}, 24, 1, CursorShape::Hidden});
     ScreenCells blue;
-    for (auto& row : blue) row.fill(Cell{32, 7, 1, false});
-    blue[3][3] = Cell{'k', 14, 1, true};
-    screens.push_back({"cleared to blue", blue, Cell{32, 7, 1, false}, 1, 1, CursorShape::HalfBlock});
+    for (auto& row : blue) row.fill(ScreenCell{32, 7, 1, false});
+    blue[3][3] = ScreenCell{'k', 14, 1, true};
+    screens.push_back({"cleared to blue", blue, ScreenCell{32, 7, 1, false}, 1, 1, CursorShape::HalfBlock});
   }
   for (const Kind& kind : kinds()) {
     for (const Screen& s : screens) {
@@ -306,7 +306,7 @@ TEST(VtMoves, ScatteredChangesInAnyOrderKeepTheTerminalExact) {
     ScreenCells cells = editorLike();
     for (int step = 0; step < 400; ++step) {
       bool cleared = random() % 25 == 0;
-      Cell clearedTo{32, static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 8), false};
+      ScreenCell clearedTo{32, static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 8), false};
       if (cleared) {
         for (auto& row : cells) row.fill(clearedTo);
       }
@@ -318,7 +318,7 @@ TEST(VtMoves, ScatteredChangesInAnyOrderKeepTheTerminalExact) {
         const int run = 1 + static_cast<int>(random() % 3);
         for (int c = column; c < std::min(80, column + run); ++c) {
           const bool blank = random() % 3 == 0;
-          cells[row][c] = Cell{static_cast<std::uint8_t>(blank ? 32 : 33 + random() % 200),
+          cells[row][c] = ScreenCell{static_cast<std::uint8_t>(blank ? 32 : 33 + random() % 200),
                                static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 8),
                                random() % 11 == 0};
         }
@@ -371,31 +371,31 @@ TEST(VtMoves, RunsOfEqualCellsGoOutAsRepeatsAndErasesWhereDeclared) {
   };
   const RunCase cases[] = {
       {"thirty double lines",
-       [](ScreenCells& cells) { std::fill(cells[22].begin() + 10, cells[22].begin() + 40, Cell{205, 15, 0, false}); },
+       [](ScreenCells& cells) { std::fill(cells[22].begin() + 10, cells[22].begin() + 40, ScreenCell{205, 15, 0, false}); },
        "b", "", "", "b"},
       {"sixty grey blanks between two glyphs",
        [](ScreenCells& cells) {
-         cells[19][0] = Cell{'a', 15, 1, false};
-         std::fill(cells[19].begin() + 1, cells[19].begin() + 61, Cell{32, 0, 7, false});
-         cells[19][61] = Cell{'b', 15, 1, false};
+         cells[19][0] = ScreenCell{'a', 15, 1, false};
+         std::fill(cells[19].begin() + 1, cells[19].begin() + 61, ScreenCell{32, 0, 7, false});
+         cells[19][61] = ScreenCell{'b', 15, 1, false};
        },
        "b", "X", "", "b"},
       {"blue blanks to the end of the row",
-       [](ScreenCells& cells) { cells[20].fill(Cell{32, 7, 1, false}); }, "K", "K", "K", "X"},
+       [](ScreenCells& cells) { cells[20].fill(ScreenCell{32, 7, 1, false}); }, "K", "K", "K", "X"},
       {"blinking blanks, which no erase leaves",
-       [](ScreenCells& cells) { std::fill(cells[23].begin() + 5, cells[23].begin() + 45, Cell{32, 7, 1, true}); },
+       [](ScreenCells& cells) { std::fill(cells[23].begin() + 5, cells[23].begin() + 45, ScreenCell{32, 7, 1, true}); },
        "b", "", "", "b"},
       {"a repeat up to the last column, then the next row",
        [](ScreenCells& cells) {
-         std::fill(cells[0].begin() + 60, cells[0].end(), Cell{'#', 12, 0, false});
-         cells[1][3] = Cell{'x', 12, 0, false};
+         std::fill(cells[0].begin() + 60, cells[0].end(), ScreenCell{'#', 12, 0, false});
+         cells[1][3] = ScreenCell{'x', 12, 0, false};
        },
        "b", "", "", "b"},
       {"blanks in three colours on one row",
        [](ScreenCells& cells) {
-         std::fill(cells[21].begin(), cells[21].begin() + 20, Cell{32, 15, 4, false});
-         std::fill(cells[21].begin() + 20, cells[21].begin() + 50, Cell{32, 15, 2, false});
-         std::fill(cells[21].begin() + 50, cells[21].end(), Cell{32, 15, 6, false});
+         std::fill(cells[21].begin(), cells[21].begin() + 20, ScreenCell{32, 15, 4, false});
+         std::fill(cells[21].begin() + 20, cells[21].begin() + 50, ScreenCell{32, 15, 2, false});
+         std::fill(cells[21].begin() + 50, cells[21].end(), ScreenCell{32, 15, 6, false});
        },
        "bK", "XK", "K", "bX"},
   };
@@ -443,7 +443,7 @@ TEST(VtMoves, RandomRunsOfEqualCellsKeepTheTerminalExact) {
         const int from = static_cast<int>(random() % 80);
         const int to = random() % 3 == 0 ? 80 : std::min(80, from + 1 + static_cast<int>(random() % 40));
         const bool blank = random() % 2 == 0;
-        const Cell cell{static_cast<std::uint8_t>(blank ? (random() % 4 == 0 ? 255 : 32) : 33 + random() % 200),
+        const ScreenCell cell{static_cast<std::uint8_t>(blank ? (random() % 4 == 0 ? 255 : 32) : 33 + random() % 200),
                         static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 8),
                         random() % 7 == 0};
         for (int c = from; c < to; ++c) cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = cell;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using ircpaint::terminal::Cell;
+using ircpaint::terminal::ScreenCell;
 using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::Frame;
 using ircpaint::terminal::ScreenCells;
@@ -21,7 +21,7 @@ using ircpaint::terminal::VtRenderer;
 using ircpaint::testing_support::LibvtermScreen;
 using ircpaint::testing_support::VtScreen;
 
-ScreenCells filled(Cell cell) {
+ScreenCells filled(ScreenCell cell) {
   ScreenCells cells;
   for (auto& row : cells) row.fill(cell);
   return cells;
@@ -33,7 +33,7 @@ ScreenCells varied() {
   int n = 0;
   for (auto& row : cells) {
     for (auto& c : row) {
-      c = Cell{static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n % 16),
+      c = ScreenCell{static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n % 16),
                static_cast<std::uint8_t>((n / 16) % 8), (n % 37) == 0};
       ++n;
     }
@@ -62,7 +62,7 @@ void expectShows(const VtScreen& screen, const ScreenCells& cells) {
   const int columns = std::min(screen.columns(), ircpaint::terminal::ScreenColumns);
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const Cell& want = cells[r - 1][c - 1];
+      const ScreenCell& want = cells[r - 1][c - 1];
       const auto& got = screen.at(r, c);
       const char32_t glyph = (want.ch == 0 || want.ch == 255) ? U' ' : ircpaint::pc::cp437ToUnicode(want.ch);
       ASSERT_EQ(got.glyph, glyph) << "row " << r << " column " << c;
@@ -116,22 +116,22 @@ TEST(VtRenderer, FirstFrameWritesEveryCellAndAnUnchangedOneNothing) {
 
 TEST(VtRenderer, OneChangedCellSendsMoveColoursAndGlyph) {
   VtRenderer r;
-  ScreenCells cells = filled(Cell{32, 7, 0, false});
+  ScreenCells cells = filled(ScreenCell{32, 7, 0, false});
   render(r, frameOf(cells));
-  cells[4][9] = Cell{'A', 14, 1, false};
+  cells[4][9] = ScreenCell{'A', 14, 1, false};
   EXPECT_EQ(render(r, frameOf(cells)), "\x1b[5;10H\x1b[93;44mA");
   // Next to it, in the same colours: the cursor is already there.
-  cells[4][10] = Cell{'B', 14, 1, false};
+  cells[4][10] = ScreenCell{'B', 14, 1, false};
   EXPECT_EQ(render(r, frameOf(cells)), "B");
   // Two changes on a row: one run where they touch, a move where they don't.
-  cells[4][11] = Cell{'C', 14, 1, false};
-  cells[4][12] = Cell{'D', 14, 1, false};
-  cells[4][20] = Cell{'E', 14, 0, false};
+  cells[4][11] = ScreenCell{'C', 14, 1, false};
+  cells[4][12] = ScreenCell{'D', 14, 1, false};
+  cells[4][20] = ScreenCell{'E', 14, 0, false};
   EXPECT_EQ(render(r, frameOf(cells)), "CD\x1b[7C\x1b[40mE");
   // Only the part of the colours that changed.
-  cells[0][0] = Cell{219, 14, 0, true};
+  cells[0][0] = ScreenCell{219, 14, 0, true};
   EXPECT_EQ(render(r, frameOf(cells)), "\x1b[H\x1b[5m\xe2\x96\x88");
-  cells[0][1] = Cell{'x', 2, 0, false};
+  cells[0][1] = ScreenCell{'x', 2, 0, false};
   EXPECT_EQ(render(r, frameOf(cells)), "\x1b[32;25mx");
 }
 
@@ -161,15 +161,15 @@ TEST(VtRenderer, EveryColourMapsToAnsiAndToVga) {
     SCOPED_TRACE("colour " + std::to_string(c.pc));
     const auto pc = static_cast<std::uint8_t>(c.pc);
     VtRenderer ansi;
-    EXPECT_EQ(firstSgr(ansi, filled(Cell{'x', pc, 0, false})), "\x1b[0;" + std::string(c.fore) + ";40m");
+    EXPECT_EQ(firstSgr(ansi, filled(ScreenCell{'x', pc, 0, false})), "\x1b[0;" + std::string(c.fore) + ";40m");
     VtRenderer rgb(VtOptions{true, false});
-    EXPECT_EQ(firstSgr(rgb, filled(Cell{'x', pc, 0, false})),
+    EXPECT_EQ(firstSgr(rgb, filled(ScreenCell{'x', pc, 0, false})),
               "\x1b[0;38;2;" + std::string(c.rgb) + ";48;2;0;0;0m");
     if (c.back) {
       VtRenderer ansiBack;
-      EXPECT_EQ(firstSgr(ansiBack, filled(Cell{'x', 7, pc, false})), "\x1b[0;37;" + std::string(c.back) + "m");
+      EXPECT_EQ(firstSgr(ansiBack, filled(ScreenCell{'x', 7, pc, false})), "\x1b[0;37;" + std::string(c.back) + "m");
       VtRenderer rgbBack(VtOptions{true, false});
-      EXPECT_EQ(firstSgr(rgbBack, filled(Cell{'x', 7, pc, false})),
+      EXPECT_EQ(firstSgr(rgbBack, filled(ScreenCell{'x', 7, pc, false})),
                 "\x1b[0;38;2;170;170;170;48;2;" + std::string(c.rgb) + "m");
     }
   }
@@ -178,7 +178,7 @@ TEST(VtRenderer, EveryColourMapsToAnsiAndToVga) {
 TEST(VtRenderer, ColoursOnTheWireAreExact) {
   // Fore, back, blink of the first cell -> the SGR of the first frame.
   struct Case {
-    Cell cell;
+    ScreenCell cell;
     const char* sgr;
   };
   const Case cases[] = {
@@ -196,14 +196,14 @@ TEST(VtRenderer, ColoursOnTheWireAreExact) {
     EXPECT_EQ(out.substr(0, out.find('m') + 1), std::string("\x1b[?25l\x1b[H") + c.sgr);
   }
   VtRenderer rgb(VtOptions{true, false});
-  const ScreenCells cells = filled(Cell{'x', 6, 1, false});
+  const ScreenCells cells = filled(ScreenCell{'x', 6, 1, false});
   const std::string out = render(rgb, frameOf(cells));
   EXPECT_EQ(out.substr(0, out.find('m') + 1), "\x1b[?25l\x1b[H\x1b[0;38;2;170;85;0;48;2;0;0;170m");
 }
 
 TEST(VtRenderer, GlyphsAreCodePage437AsUtf8) {
   VtRenderer r;
-  ScreenCells cells = filled(Cell{32, 7, 0, false});
+  ScreenCells cells = filled(ScreenCell{32, 7, 0, false});
   render(r, frameOf(cells));
   cells[0][0].ch = 1;
   cells[0][1].ch = 201;
@@ -234,7 +234,7 @@ TEST(VtRenderer, CursorShapesAndPlaces) {
     VtRenderer r(c.options);
     std::string ignored;
     r.start(ignored);
-    const ScreenCells cells = filled(Cell{});
+    const ScreenCells cells = filled(ScreenCell{});
     render(r, frameOf(cells));
     EXPECT_EQ(render(r, frameOf(cells, c.shape, c.row, c.column)), c.bytes);
     EXPECT_EQ(render(r, frameOf(cells, c.shape, c.row, c.column)), "");
@@ -243,7 +243,7 @@ TEST(VtRenderer, CursorShapesAndPlaces) {
 
 TEST(VtRenderer, CursorIsHiddenWhileDrawingAndShownAgainAfter) {
   VtRenderer r;
-  ScreenCells cells = filled(Cell{});
+  ScreenCells cells = filled(ScreenCell{});
   render(r, frameOf(cells, CursorShape::Underline, 3, 3));
   cells[1][1].ch = 'k';
   EXPECT_EQ(render(r, frameOf(cells, CursorShape::Underline, 3, 3)), "\x1b[?25l\x1b[A\bk\n\x1b[?25h");
@@ -281,7 +281,7 @@ TEST(VtRenderer, CursorIsHiddenWhileDrawingAndShownAgainAfter) {
 
 TEST(VtRenderer, BellsRingOncePerFrame) {
   VtRenderer r;
-  const ScreenCells cells = filled(Cell{});
+  const ScreenCells cells = filled(ScreenCell{});
   render(r, frameOf(cells));
   Frame f = frameOf(cells);
   f.bells = 3;
@@ -296,7 +296,7 @@ TEST(VtRenderer, ClearedFrameBlanksWhatLiesOutsideTheScreen) {
     VtRenderer r(VtOptions{}, 40, 120);
     VtScreen screen(40, 120);
     screen.fill(U'$');
-    const ScreenCells cells = filled(Cell{' ', 15, 1, false});
+    const ScreenCells cells = filled(ScreenCell{' ', 15, 1, false});
     Frame f = frameOf(cells);
     f.cleared = cleared;
     std::string out;
@@ -326,11 +326,11 @@ TEST(VtRenderer, ClearedFrameGoesOutAsOneEraseWhereErasingKeepsTheColour) {
     const ScreenCells before = varied();
     screen.feed(render(r, frameOf(before)));
     // A message screen: black, one red line on light grey.
-    ScreenCells message = filled(Cell{' ', 15, 0, false});
-    for (int c = 30; c < 49; ++c) message[11][static_cast<std::size_t>(c)] = Cell{'x', 4, 7, false};
+    ScreenCells message = filled(ScreenCell{' ', 15, 0, false});
+    for (int c = 30; c < 49; ++c) message[11][static_cast<std::size_t>(c)] = ScreenCell{'x', 4, 7, false};
     Frame f = frameOf(message);
     f.cleared = true;
-    f.clearedTo = Cell{' ', 15, 0, false};
+    f.clearedTo = ScreenCell{' ', 15, 0, false};
     const std::string out = render(r, f);
     screen.feed(out);
     EXPECT_TRUE(screen.unknown.empty());
@@ -497,16 +497,16 @@ TEST(VtRenderer, RestorePutsTheCursorBelowTheRowsInUse) {
   struct Case {
     const char* what;
     int lastRow;           // the last row with something in it, 0: none
-    Cell last;             // what stands there, in column 5
+    ScreenCell last;             // what stands there, in column 5
     std::string expected;  // the bytes of the hand-back
   };
-  const Cell blankOnBlack{32, 15, 0, false};
+  const ScreenCell blankOnBlack{32, 15, 0, false};
   const Case cases[] = {
       {"nothing drawn", 0, blankOnBlack, "\x1b[0m\x1b[H\x1b[?25h\x1b[?7h"},
-      {"a glyph on row 8", 8, Cell{'x', 7, 0, false}, "\x1b[0m\x1b[8H\r\n\x1b[?25h\x1b[?7h"},
-      {"a coloured blank on row 12", 12, Cell{32, 7, 1, false}, "\x1b[0m\x1b[12H\r\n\x1b[?25h\x1b[?7h"},
-      {"code 0 and 255 show as blanks", 3, Cell{'#', 7, 0, false}, "\x1b[0m\x1b[3H\r\n\x1b[?25h\x1b[?7h"},
-      {"the last row", 25, Cell{'x', 7, 0, false}, "\x1b[0m\x1b[25H\r\n\x1b[?25h\x1b[?7h"},
+      {"a glyph on row 8", 8, ScreenCell{'x', 7, 0, false}, "\x1b[0m\x1b[8H\r\n\x1b[?25h\x1b[?7h"},
+      {"a coloured blank on row 12", 12, ScreenCell{32, 7, 1, false}, "\x1b[0m\x1b[12H\r\n\x1b[?25h\x1b[?7h"},
+      {"code 0 and 255 show as blanks", 3, ScreenCell{'#', 7, 0, false}, "\x1b[0m\x1b[3H\r\n\x1b[?25h\x1b[?7h"},
+      {"the last row", 25, ScreenCell{'x', 7, 0, false}, "\x1b[0m\x1b[25H\r\n\x1b[?25h\x1b[?7h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,7 +526,7 @@ TEST(VtRenderer, RestorePutsTheCursorBelowTheRowsInUse) {
 
   // The cursor's own shape again, in the terminal's or the Linux console's
   // sequence.
-  const ScreenCells cells = filled(Cell{'o', 7, 0, false});
+  const ScreenCells cells = filled(ScreenCell{'o', 7, 0, false});
   VtRenderer styled;
   render(styled, frameOf(cells, CursorShape::Underline, 3, 4));
   std::string out;
@@ -550,12 +550,12 @@ TEST(VtRenderer, RestorePutsTheCursorBelowTheRowsInUse) {
 // error stop's text) are written under the picture when it is handed back,
 // in their colours; the short form of a signal's handler leaves them out.
 TEST(VtRenderer, RestoreWritesTheHiddenRowsUnderThePicture) {
-  const Cell blank{32, 15, 0, false};
+  const ScreenCell blank{32, 15, 0, false};
   ScreenCells cells = filled(blank);
   const std::string frameRow = "frame on row 20";
   const std::string hidden = "Hit any key to return to system";
   for (std::size_t i = 0; i < frameRow.size(); ++i) cells[19][i].ch = static_cast<std::uint8_t>(frameRow[i]);
-  for (std::size_t i = 0; i < hidden.size(); ++i) cells[23][i] = Cell{static_cast<std::uint8_t>(hidden[i]), 14, 1, false};
+  for (std::size_t i = 0; i < hidden.size(); ++i) cells[23][i] = ScreenCell{static_cast<std::uint8_t>(hidden[i]), 14, 1, false};
   // Row 25, the function-key line, is not part of what is written.
   cells[24][0].ch = '1';
 
@@ -603,7 +603,7 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
     std::mt19937 random(12345);
     VtRenderer r(VtOptions{}, size.rows, size.columns);
     VtScreen screen(size.rows, size.columns);
-    ScreenCells cells = filled(Cell{});
+    ScreenCells cells = filled(ScreenCell{});
     std::string out;
     r.start(out);
     for (int step = 0; step < 300; ++step) {
@@ -613,7 +613,7 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
         const int column = static_cast<int>(random() % 80);
         const int run = 1 + static_cast<int>(random() % 6);
         for (int c = column; c < std::min(80, column + run); ++c) {
-          cells[row][c] = Cell{static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 16),
+          cells[row][c] = ScreenCell{static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 16),
                                static_cast<std::uint8_t>(random() % 8), random() % 9 == 0};
         }
       }

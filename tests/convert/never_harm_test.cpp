@@ -1,0 +1,172 @@
+// The converter never harms the art it reads: an output that is the input,
+// under any name, is refused, and an output named for a kind of file gets
+// that kind or nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "convert_support.h"
+
+namespace ircpaint {
+namespace {
+
+using namespace convert_test;
+namespace fs = std::filesystem;
+
+class NeverHarm : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    if (const char* old = std::getenv("IRCPAINT_DRIVE_C")) saved_ = old;
+    ::setenv("IRCPAINT_DRIVE_C", run.drive.root().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("IRCPAINT_DRIVE_C", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("IRCPAINT_DRIVE_C");
+    }
+    FilesTest::TearDown();
+  }
+  std::string file(const std::string& name) const { return (run.drive.mirc() / name).string(); }
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// A 2 x 1 art as the editor saves it.
+const std::string ArtFile =
+    " 2             1 \r\n"
+    " 0             7             65 \r\n"
+    " 4             1             130 \r\n";
+
+TEST_F(NeverHarm, AnOutputThatIsTheInputIsRefusedUnderEveryName) {
+  run.drive.write("logo.mrc", ArtFile);
+  fs::create_symlink(file("logo.mrc"), file("link.mrc"));
+  fs::create_hard_link(file("logo.mrc"), file("hard.mrc"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::string dotted = (run.drive.mirc() / "." / "logo.mrc").string();
+  const Case cases[] = {
+      {"the same name", {file("logo.mrc"), "-o", file("logo.mrc")}},
+      {"the same file by another path", {file("logo.mrc"), "-o", dotted}},
+      {"the editor's name of the output", {file("logo.mrc"), "-o", "C:\\mirc\\LOGO.MRC"}},
+      {"the editor's name of the input", {"C:\\MIRC\\logo.mrc", "-o", file("logo.mrc")}},
+      {"a symbolic link to it", {file("logo.mrc"), "-o", file("link.mrc")}},
+      {"read through the link", {file("link.mrc"), "-o", file("logo.mrc")}},
+      {"a hard link to it", {file("logo.mrc"), "-o", file("hard.mrc")}},
+      {"an art file onto its hard link", {"--to", "mrc", file("logo.mrc"), "--output", file("hard.mrc")}},
+      {"--output=", {file("logo.mrc"), "--output=" + file("logo.mrc")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted r = runConvert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run.drive.read("logo.mrc"), ArtFile);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"hard.mrc", "link.mrc", "logo.mrc"})) << "no private file is left";
+  }
+  // A file beside it is no harm.
+  EXPECT_EQ(runConvert({file("logo.mrc"), "-o", file("logo.irc")}).status, 0);
+  EXPECT_EQ(run.drive.read("logo.mrc"), ArtFile);
+}
+
+// What a target writes, told from its first bytes.
+std::string kindOf(const std::string& bytes) {
+  if (bytes.rfind("<!DOCTYPE html>", 0) == 0) return "html";
+  if (bytes.rfind("<?xml", 0) == 0) return "svg";
+  if (bytes.rfind(" 2             1 \r\n", 0) == 0) return "mrc";
+  if (bytes.find("\x1b[") != std::string::npos) return "ansi";
+  return "irc";
+}
+
+TEST_F(NeverHarm, TheTargetFollowsTheOutputsExtension) {
+  run.drive.write("logo.mrc", ArtFile);
+  const std::string irc = runConvert({file("logo.mrc")}).out;
+  struct Case {
+    const char* output;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"out.mrc", "mrc"},   {"OUT.MRC", "mrc"},   {"out.txt", "irc"},  {"out.irc", "irc"},   {"out.html", "html"},
+      {"out.HTM", "html"},  {"out.svg", "svg"},   {"out.Svg", "svg"},  {"out.dat", "irc"},   {"out", "irc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    fs::remove(file(c.output));
+    const Converted r = runConvert({file("logo.mrc"), "-o", file(c.output)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(kindOf(run.drive.read(c.output)), c.kind);
+    fs::remove(file(c.output));
+  }
+  // An art file written so is one the editor loads back as it was.
+  ASSERT_EQ(runConvert({file("logo.mrc"), "-o", file("again.mrc")}).status, 0);
+  EXPECT_EQ(runConvert({file("again.mrc")}).out, irc);
+  // An unknown extension takes --to.
+  ASSERT_EQ(runConvert({"--to", "svg", file("logo.mrc"), "-o", file("out.dat")}).status, 0);
+  EXPECT_EQ(kindOf(run.drive.read("out.dat")), "svg");
+  // The editor's own name of the output tells the same.
+  ASSERT_EQ(runConvert({file("logo.mrc"), "-o", "C:\\mirc\\copy.mrc"}).status, 0);
+  EXPECT_EQ(kindOf(run.drive.read("copy.mrc")), "mrc");
+}
+
+TEST_F(NeverHarm, ATargetThatContradictsTheExtensionIsBadUsage) {
+  run.drive.write("logo.mrc", ArtFile);
+  run.drive.write("old.mrc", "old");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--to", "irc", "-o", file("old.mrc")},
+      {"--to", "html", "-o", file("out.svg")},
+      {"--to=svg", "-o", file("out.txt")},
+      {"--to", "mrc", "-o", file("out.html")},
+      {"--to", "ansi", "-o", file("out.irc")},
+  };
+  for (auto args : cases) {
+    args.push_back(file("logo.mrc"));
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Converted r = runConvert(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(run.drive.read("old.mrc"), "old");
+  EXPECT_EQ(folder(), (std::vector<std::string>{"logo.mrc", "old.mrc"}));
+  // Agreeing is fine, in any case.
+  EXPECT_EQ(runConvert({"--to", "MRC", "-o", file("new.mrc"), file("logo.mrc")}).status, 0);
+  EXPECT_EQ(runConvert({"--to", "irc", "-o", file("new.txt"), file("logo.mrc")}).status, 0);
+  EXPECT_EQ(runConvert({"--to", "html", "-o", file("new.htm"), file("logo.mrc")}).status, 0);
+}
+
+// Pictures and the scene's files have writers of their own: until the
+// converter has one, such a name is refused rather than given IRC text.
+TEST_F(NeverHarm, AnOutputNamedForAKindWithoutAWriterGetsNoOtherKind) {
+  run.drive.write("logo.mrc", ArtFile);
+  const std::string irc = runConvert({file("logo.mrc")}).out;
+  for (const char* name : {"out.ans", "out.asc", "out.png", "OUT.PNG"}) {
+    SCOPED_TRACE(name);
+    const Converted r = runConvert({file("logo.mrc"), "-o", file(name)});
+    if (r.status == 0) {
+      EXPECT_NE(run.drive.read(name), irc) << "a writer of that kind wrote it";
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_FALSE(fs::exists(file(name)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint
