@@ -1,5 +1,7 @@
 // The drive's file functions: open, create, replace, list, delete, rename.
 #include <fcntl.h>
+#include <time.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,21 @@ namespace fs = std::filesystem;
 namespace ircpaint::drive {
 
 using namespace hostfs;
+
+namespace {
+
+// A file with other hard links is rewritten in place under its lock: a
+// reader that holds the shared lock reads one whole version. A writer that
+// keeps the lock longer than a second (stopped, say) is not waited for.
+void waitForWriters(int fd) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
 
 int hostOpenExisting(std::string_view dosPath, Access access, int& fd) {
   fd = -1;
@@ -47,6 +64,7 @@ int hostOpenExisting(std::string_view dosPath, Access access, int& fd) {
     return EACCES;
   }
   ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  if (access == Access::Read) waitForWriters(opened);
   fd = opened;
   return 0;
 }
@@ -101,7 +119,11 @@ int hostList(std::string_view dosPattern, std::vector<std::string>& names) {
   std::vector<std::string> found;
   for (fs::directory_iterator it(hp.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry)) found.push_back(entry);
+    // A link that leads to nothing names no file yet.
+    struct stat st;
+    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry) && ::stat(it->path().c_str(), &st) == 0) {
+      found.push_back(entry);
+    }
   }
   if (ec) return ec.value();
   std::sort(found.begin(), found.end());

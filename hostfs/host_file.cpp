@@ -384,11 +384,20 @@ int finishJournal(const fs::path& folder, int folderFd, const char* name) {
       break;
     }
     lockFile(fd);
+    // Under the lock: another process may have finished this journal and
+    // a writer written the file since; the journal is gone then.
+    struct stat journal;
+    if (::fstatat(folderFd, name, &journal, AT_SYMLINK_NOFOLLOW) != 0) {
+      ::close(fd);
+      return 0;
+    }
     if (::fstat(fd, &st) == 0 && st.st_dev == tail.device && st.st_ino == tail.inode) e = rewriteInPlace(fd, fresh);
+    // The journal goes while the lock is held, so no one finishes it twice.
+    if (e == 0 && ::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) e = errno;
     ::close(fd);
-    break;
+    return e ? e : syncFolderFd(folderFd);
   }
-  // A journal that could not be finished stays for the next try.
+  // A journal whose file is gone, or not one of ours, has nothing to finish.
   if (e) return e;
   if (::unlinkat(folderFd, name, 0) != 0) return errno;
   return syncFolderFd(folderFd);

@@ -39,6 +39,44 @@ struct Search {
     }
     for (const std::string& o : options) run(cell + 1, line + o + glyphs[cell]);
   }
+
+  // Blanks that show nothing at the end are left out: the rest is the row.
+  void dropBlankEnd(std::vector<convert::Cell>& cells) {
+    while (!cells.empty() && showsNothing(want.back())) {
+      cells.pop_back();
+      glyphs.pop_back();
+      want.pop_back();
+    }
+  }
+
+  // The IRC writer's line of the cells against the search: it shows every
+  // cell and no text the search tries is shorter; where the search tries
+  // every form the writer writes, it finds the writer's length too. Returns
+  // whether the writer's line was longer.
+  bool writerLonger(const std::vector<convert::Cell>& cells, bool triesTheWritersForms) {
+    std::string line;
+    auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
+    writer->cells(cells);
+    writer->endRow();
+    const std::string irc = line.substr(0, line.size() - 2);
+    // The one code that keeps trailing blanks is no part of the search.
+    const std::size_t kept = cells.back().glyph == U' ' ? 1 : 0;
+    best = irc.size() - kept + 1;
+    run(0, "");
+    SCOPED_TRACE(::testing::PrintToString(irc));
+    const auto lines = parseIrc(line);
+    if (lines.size() != 1 || lines[0].size() != want.size()) {
+      ADD_FAILURE() << "the line does not read back as the row";
+      return true;
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(showsAs(lines[0][i], want[i])) << i;
+    if (triesTheWritersForms) {
+      EXPECT_EQ(irc.size() - kept, best);
+    } else {
+      EXPECT_LE(irc.size() - kept, best);
+    }
+    return irc.size() - kept > best;
+  }
 };
 
 // Rows of the converter's own cells: default colours, one- and two-digit
@@ -76,12 +114,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
       search.glyphs.push_back(encodeUtf8(c.glyph));
       search.want.push_back(parsedCell(c));
     }
-    // Blanks that show nothing at the end are left out: the rest is the row.
-    while (!cells.empty() && showsNothing(search.want.back())) {
-      cells.pop_back();
-      search.glyphs.pop_back();
-      search.want.pop_back();
-    }
+    search.dropBlankEnd(cells);
     if (cells.empty()) continue;
     std::vector<std::string> codes{""};
     for (const int f : palette) {
@@ -97,25 +130,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterOnRandomShortRows) {
         for (const std::string toggle : {"", "\x02", "\x02\x02"}) search.options.push_back(reset + code + toggle);
       }
     }
-    std::string irc;
-    {
-      std::string line;
-      auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
-      writer->cells(cells);
-      writer->endRow();
-      irc = line.substr(0, line.size() - 2);
-    }
-    // The one code that keeps trailing blanks is no part of the search.
-    const std::size_t kept = cells.back().glyph == U' ' ? 1 : 0;
-    search.best = irc.size() - kept + 1;
-    search.run(0, "");
-    SCOPED_TRACE(::testing::PrintToString(irc));
-    const auto lines = parseIrc(irc + "\r\n");
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0].size(), search.want.size());
-    for (std::size_t i = 0; i < search.want.size(); ++i) ASSERT_TRUE(showsAs(lines[0][i], search.want[i])) << i;
-    EXPECT_EQ(irc.size() - kept, search.best);
-    longer += irc.size() - kept > search.best;
+    longer += search.writerLonger(cells, true);
   }
   EXPECT_EQ(longer, 0);
 }
@@ -148,12 +163,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterWithHexColours) {
       search.glyphs.push_back(encodeUtf8(c.glyph));
       search.want.push_back(parsedCell(c));
     }
-    // Blanks that show nothing at the end are left out: the rest is the row.
-    while (!cells.empty() && showsNothing(search.want.back())) {
-      cells.pop_back();
-      search.glyphs.pop_back();
-      search.want.pop_back();
-    }
+    search.dropBlankEnd(cells);
     if (cells.empty()) continue;
     auto ircTexts = [](convert::Colour c) { return colourTexts(c.isDefault() ? 99 : c.ircNumber()); };
     std::vector<std::string> codes{""};
@@ -182,21 +192,7 @@ TEST(ShortestIrc, NoTextOfCodesIsShorterWithHexColours) {
         for (const std::string toggle : {"", "\x02\x02"}) search.options.push_back(reset + code + toggle);
       }
     }
-    std::string line;
-    auto writer = convert::ircWriter(line, 1000, {}, convert::CrLf);
-    writer->cells(cells);
-    writer->endRow();
-    const std::string irc = line.substr(0, line.size() - 2);
-    const std::size_t kept = cells.back().glyph == U' ' ? 1 : 0;
-    search.best = irc.size() - kept + 1;
-    search.run(0, "");
-    SCOPED_TRACE(::testing::PrintToString(irc));
-    const auto lines = parseIrc(line);
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0].size(), search.want.size());
-    for (std::size_t i = 0; i < search.want.size(); ++i) ASSERT_TRUE(showsAs(lines[0][i], search.want[i])) << i;
-    EXPECT_LE(irc.size() - kept, search.best);
-    longer += irc.size() - kept > search.best;
+    longer += search.writerLonger(cells, false);
   }
   EXPECT_EQ(longer, 0);
 }
