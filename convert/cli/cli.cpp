@@ -46,10 +46,9 @@ constexpr const char* HelpUsage =
     "                        [--encoding NAME] [--line-budget N] [--crlf] [-q]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
-    "                        [--dos-aspect] [-o OUT] INPUT\n"
-    "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--dos-aspect] [--columns N] [--ice on|off] [--hex]\n"
     "                        [--title TEXT] [--author TEXT] [--group TEXT]\n"
-    "                        [--colours pc|export|screen]\n"
+    "                        [--colours pc|export|screen] [-o OUT] INPUT\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -97,7 +96,8 @@ constexpr const char* HelpAfterTargets =
     "                  record with a width or a font) or between glyphs of a\n"
     "                  row of blocks, else a move to the next multiple of 8; a\n"
     "                  lone CR in a piece with a record is the glyph. svg and\n"
-    "                  html keep the art's whole width.\n"
+    "                  html keep the art's whole width, and draw the SAUCE font\n"
+    "                  IBM VGA50 (8 x 8) with square cells.\n"
     "  --columns N     ANSI art N columns wide, whatever its record says.\n"
     "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
     "                  blinking (off), whatever its record says.\n"
@@ -121,8 +121,9 @@ constexpr const char* HelpAfterTargets =
     "                  24-bit colours (the default), or the nearest of the 256\n"
     "                  or the 16 colours of terminals without them.\n"
     "  --default-colours FG,BG\n"
-    "                  the colours svg and html show for the client's defaults,\n"
-    "                  as IRC numbers or hex RRGGBB (1,0: black on white).\n"
+    "                  the colours svg, html and png show for the client's\n"
+    "                  defaults, as IRC numbers or hex RRGGBB (1,0: black on\n"
+    "                  white).\n"
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
@@ -279,14 +280,20 @@ constexpr TargetRow Targets[] = {
      "                  terminal (cat shows the art); default colours are the\n"
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
-     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults, {false, 0, 0, r.options.svgPatch}); },
+     [](const WriterRequest& r) {
+       SvgSize size{false, 0, 0, r.options.svgPatch};
+       size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
+       return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
+     },
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
      "                  as lines.\n",
      true},
     {"html", {".html", ".htm"},
-     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     [](const WriterRequest& r) {
+       return htmlWriter(r.out, r.title, r.options.defaults, r.options.pictureFont == PackagedFont::Vga8x8);
+     },
      true, PcColours::Vga, false, false,
      "a web page with the art on the same cell grid.\n",
      true},

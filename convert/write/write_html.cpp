@@ -74,7 +74,8 @@ std::string shapeRule(int ch) {
 
 class HtmlWriter : public CellSink {
  public:
-  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_{defaults} {
+  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults, bool squareCells)
+      : out_(out), colours_{defaults}, squareCells_(squareCells) {
     out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     appendEscaped(out_, validUtf8(title));
     // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
@@ -96,6 +97,9 @@ class HtmlWriter : public CellSink {
             "pre.art .bl { box-shadow: inset 0 -10px; }\n"
             "pre.art .bw { box-shadow: inset 5px 0; }\n"
             "pre.art .be { box-shadow: inset -5px 0; }\n";
+    // Square cells (the 8 x 8 font of ANSI art's VGA50): the same grid at
+    // half the height.
+    if (squareCells_) out_ += "pre.art { transform: scaleY(0.5); transform-origin: 0 0; }\n";
     for (int ch = 0; ch < 256; ++ch) {
       if (paintedByClass(ch)) out_ += shapeRule(ch);
     }
@@ -116,9 +120,15 @@ class HtmlWriter : public CellSink {
   void endRow() override {
     writeCells();
     out_ += '\n';
+    ++rows_;
   }
 
-  void finish() override { out_ += "</pre>\n</body>\n</html>\n"; }
+  void finish() override {
+    out_ += "</pre>\n";
+    // What follows the halved art starts where it ends.
+    if (squareCells_) out_ += "<div style=\"margin-top:-" + std::to_string(rows_ * CellHeight / 2) + "px\"></div>\n";
+    out_ += "</body>\n</html>\n";
+  }
 
  private:
   static constexpr std::size_t PartCells = 4096;
@@ -168,12 +178,15 @@ class HtmlWriter : public CellSink {
   std::string& out_;
   PictureLook colours_;
   std::vector<Cell> row_;
+  const bool squareCells_;
+  long rows_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults) {
-  return std::make_unique<HtmlWriter>(out, title, defaults);
+std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults,
+                                     bool squareCells) {
+  return std::make_unique<HtmlWriter>(out, title, defaults, squareCells);
 }
 
 }  // namespace ircpaint::convert
