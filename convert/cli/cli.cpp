@@ -46,10 +46,9 @@ constexpr const char* HelpUsage =
     "                        [--encoding NAME] [--line-budget N] [--crlf] [-q]\n"
     "                        [--ansi-colours 24|256|16] [--default-colours FG,BG]\n"
     "                        [--crop COLSxROWS+X+Y] [--scale N] [--font FILE]\n"
-    "                        [--dos-aspect] [-o OUT] INPUT\n"
-    "                        [--columns N] [--ice on|off] [--hex]\n"
+    "                        [--dos-aspect] [--columns N] [--ice on|off] [--hex]\n"
     "                        [--title TEXT] [--author TEXT] [--group TEXT]\n"
-    "                        [--colours pc|export|screen]\n"
+    "                        [--colours pc|export|screen] [-o OUT] INPUT\n"
     "\n"
     "Converts IRC art, of any size, in any of the encodings IRC clients use,\n"
     "the BBS scene's ANSI art (.ans), or an ircpaint art file (.mrc) or export\n"
@@ -59,9 +58,11 @@ constexpr const char* HelpUsage =
     "standard output. INPUT and OUT may be the editor's names,\n"
     "C:\\mirc\\pic.mrc, in its drive folder ($IRCPAINT_DRIVE_C, else\n"
     "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
-    "and standard output written as the rows come, so memory grows with one\n"
-    "row, not the input; a file with -o and an svg picture are held whole\n"
-    "until written (so is ANSI art, whose cursor may go back up).\n"
+    "and the output written as the rows come (a file with -o into a private\n"
+    "file that takes its place once whole), so memory grows with one row,\n"
+    "not the input; an svg picture to standard output is held whole, since\n"
+    "its size stands at its top (so is ANSI art, whose cursor may go back\n"
+    "up).\n"
     "\n";
 constexpr const char* HelpAfterTargets =
     "  --from mrc      INPUT is an art file.\n"
@@ -95,7 +96,8 @@ constexpr const char* HelpAfterTargets =
     "                  record with a width or a font) or between glyphs of a\n"
     "                  row of blocks, else a move to the next multiple of 8; a\n"
     "                  lone CR in a piece with a record is the glyph. svg and\n"
-    "                  html keep the art's whole width.\n"
+    "                  html keep the art's whole width, and draw the SAUCE font\n"
+    "                  IBM VGA50 (8 x 8) with square cells.\n"
     "  --columns N     ANSI art N columns wide, whatever its record says.\n"
     "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
     "                  blinking (off), whatever its record says.\n"
@@ -119,8 +121,9 @@ constexpr const char* HelpAfterTargets =
     "                  24-bit colours (the default), or the nearest of the 256\n"
     "                  or the 16 colours of terminals without them.\n"
     "  --default-colours FG,BG\n"
-    "                  the colours svg and html show for the client's defaults,\n"
-    "                  as IRC numbers or hex RRGGBB (1,0: black on white).\n"
+    "                  the colours svg, html and png show for the client's\n"
+    "                  defaults, as IRC numbers or hex RRGGBB (1,0: black on\n"
+    "                  white).\n"
     "  --crop COLSxROWS+X+Y\n"
     "                  --to mrc takes the part of the art COLS wide and ROWS\n"
     "                  high from column X and row Y (counted from 0).\n"
@@ -197,6 +200,8 @@ struct Options {
   std::optional<std::string> input;
   bool targetGiven = false;
   bool quiet = false;
+  // Where the svg's size goes once known.
+  std::function<void(std::size_t, std::string_view)> svgPatch;
   bool crlf = false;
   bool help = false;
   bool version = false;
@@ -275,14 +280,20 @@ constexpr TargetRow Targets[] = {
      "                  terminal (cat shows the art); default colours are the\n"
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
-     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults); },
+     [](const WriterRequest& r) {
+       SvgSize size{false, 0, 0, r.options.svgPatch};
+       size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
+       return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
+     },
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
      "                  as lines.\n",
      true},
     {"html", {".html", ".htm"},
-     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     [](const WriterRequest& r) {
+       return htmlWriter(r.out, r.title, r.options.defaults, r.options.pictureFont == PackagedFont::Vga8x8);
+     },
      true, PcColours::Vga, false, false,
      "a web page with the art on the same cell grid.\n",
      true},
@@ -675,20 +686,21 @@ std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const st
   return o.target->make(WriterRequest{o, out, title, warn, rowDone, drain});
 }
 
-// Standard output takes the result a part at a time as the rows come, so
-// memory holds about one row of it; a file is written whole, in one replace,
-// and a picture whose size stands at its top (svg) waits for its last row.
-class PartsToStandardOutput : public CellSink {
+// The output takes the result a part at a time as the rows come, so
+// memory holds about one row of it; a picture whose size stands at its top
+// (svg) has it written there at the end, which only a file can take: into
+// standard output it goes whole.
+class PartsToOutput : public CellSink {
  public:
-  PartsToStandardOutput(std::unique_ptr<CellSink> writer, std::string& result, std::ostream& out,
-                        std::ostream& err)
-      : writer_(std::move(writer)), result_(result), out_(out), err_(err) {}
+  PartsToOutput(std::unique_ptr<CellSink> writer, std::string& result, OutputFile& output, std::size_t& given)
+      : writer_(std::move(writer)), result_(result), output_(output), given_(given) {}
   void cells(std::span<const Cell> run) override { writer_->cells(run); }
   void repeat(const Cell& cell, std::size_t count) override { writer_->repeat(cell, count); }
   void endRow() override {
     writer_->endRow();
     if (result_.size() >= PartBytes) {
-      writeOutput("-", result_, out_, err_);
+      output_.write(result_);
+      given_ += result_.size();
       result_.clear();
     }
   }
@@ -698,15 +710,9 @@ class PartsToStandardOutput : public CellSink {
   static constexpr std::size_t PartBytes = 1 << 16;
   std::unique_ptr<CellSink> writer_;
   std::string& result_;
-  std::ostream& out_;
-  std::ostream& err_;
+  OutputFile& output_;
+  std::size_t& given_;
 };
-
-std::unique_ptr<CellSink> outputFor(const Options& o, const std::string& output, std::string& result,
-                                    std::ostream& out, std::ostream& err, std::unique_ptr<CellSink> writer) {
-  if (output != "-" || !o.target->streams) return writer;
-  return std::make_unique<PartsToStandardOutput>(std::move(writer), result, out, err);
-}
 
 std::string wholeInput(ByteSource& source) {
   std::string bytes;
@@ -805,21 +811,39 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   const RowDone rowDone = [&](std::size_t row, const IrcRowSize& line) { tally.count(row, line); };
   try {
     refuseOutputOverInput(names);
+    InputSource source(input, in);
+    OutputFile output(hostPathOfName(names.output, true), out, err, o.quiet ? nullptr : &err);
     std::string result;
-    // A target that writes its rows at the end (png) hands them on to
-    // standard output as it makes them.
-    std::function<void()> drain;
-    if (names.output == "-") {
-      drain = [&] {
-        writeOutput("-", result, out, err);
-        result.clear();
-      };
-    }
+    // The bytes of the result the output has taken.
+    std::size_t given = 0;
+    // A target that writes its rows at the end (png) hands them on as it
+    // makes them.
+    const std::function<void()> drain = [&] {
+      output.write(result);
+      given += result.size();
+      result.clear();
+    };
+    // The svg's size, once known: in the part still held, or in the file.
+    o.svgPatch = [&](std::size_t at, std::string_view bytes) {
+      if (at >= given) {
+        result.replace(at - given, bytes.size(), bytes);
+      } else {
+        output.patch(at, bytes);
+      }
+    };
+    const auto outputFor = [&](std::unique_ptr<CellSink> writer) -> std::unique_ptr<CellSink> {
+      if (!o.target->streams && !output.canPatch()) return writer;
+      return std::make_unique<PartsToOutput>(std::move(writer), result, output, given);
+    };
+    const auto done = [&] {
+      drain();
+      output.commit();
+      tally.report(warn);
+    };
     // Code page 437 art is drawn in the PC's own font.
     if (kind == Kind::Mrc || kind == Kind::Cp437 || kind == Kind::Ans || o.encoding == Encoding::Cp437) {
       o.pictureFont = PackagedFont::Vga8x16;
     }
-    InputSource source(input, in);
     if (kind == Kind::Ans) {
       // The record at the end names the art; the cursor may go back up to
       // any row, so the whole art is read before the first row is given.
@@ -835,8 +859,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
-      const auto writer = outputFor(o, names.output, result, out, err,
-                                    writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
+      const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
       how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
@@ -844,11 +867,10 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       how.ice = o.ice;
       how.ircHex = o.hex;
       readAnsiArt(bytes, *writer, warn, how);
-      writeOutput(hostPathOfName(names.output, true), result, out, err);
-      tally.report(warn);
+      done();
       return 0;
     }
-    const auto writer = outputFor(o, names.output, result, out, err, writerFor(o, result, titleOf(input), warn, rowDone, drain));
+    const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
     if (kind == Kind::Mrc) {
       std::string bytes;
       char block[65536];
@@ -867,8 +889,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
         readIrcText(ahead, *writer, warn, encoding);
       }
     }
-    writeOutput(hostPathOfName(names.output, true), result, out, err);
-    tally.report(warn);
+    done();
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
     return 1;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 
 #include "base/write_all.h"
@@ -22,26 +23,6 @@ namespace {
   if (error == EFBIG) throw FileFailure{name + ": cannot " + step + ": past the file size limit (ulimit -f)"};
   throw FileFailure{name + ": cannot " + step + ": " + std::strerror(error)};
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so a failure of the close is seen; errno tells why.
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
   std::size_t stored = 0;
@@ -78,48 +59,107 @@ std::string endOfLinks(std::string path, const std::string& name) {
   fail(name, "write", ELOOP);
 }
 
-// A FIFO, a device or a terminal.
-void writeInPlace(const std::string& name, std::string_view bytes) {
-  Descriptor fd(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) fail(name, "write", errno);
-  if (!writeAll(fd.get(), bytes)) fail(name, "write", errno);
-  if (!fd.close()) fail(name, "write", errno);
-}
-
-// A regular file, or a new one, through the one writer of whole files: the
-// file is either the old one or the complete new one, and one the user may
-// not write is refused as the shell refuses it. One in a folder that takes
-// no new file is written in place, as the shell would, and said so.
-void replaceFile(const std::string& name, const std::string& path, std::string_view bytes, std::ostream& err) {
-  bool inPlace = false;
-  const int e = hostfs::hostWriteWhole(path, bytes, hostfs::WriteRule::AsShell, &inPlace);
-  if (inPlace) {
-    err << "ircpaint-convert: warning: " << name
-        << ": its folder takes no new file, so it was written in place, not atomically\n";
-  }
-  if (e) fail(name, "write", e);
-}
-
 }  // namespace
 
-void writeOutput(const std::string& name, std::string_view bytes, std::ostream& out, std::ostream& err) {
-  if (name == "-") return toStream(out, bytes, "standard output");
+struct OutputFile::Pending {
+  hostfs::PendingReplace replace;
+};
+
+OutputFile::OutputFile(const std::string& name, std::ostream& out, std::ostream& err, std::ostream* warnings)
+    : name_(name), out_(out), err_(err) {
+  if (name == "-") return;
+  std::string path = name;
   struct stat st;
   if (::stat(name.c_str(), &st) != 0) {
     if (errno != ENOENT) fail(name, "write", errno);
     // Nothing there yet, or a link to nothing: the new file goes where the
     // links end.
-    return replaceFile(name, endOfLinks(name, name), bytes, err);
+    path = endOfLinks(name, name);
+  } else if (sameFile(st, STDOUT_FILENO)) {
+    return;
+  } else if (sameFile(st, STDERR_FILENO)) {
+    kind_ = Kind::Err;
+    return;
+  } else if (S_ISDIR(st.st_mode)) {
+    fail(name, "write", EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO, a device or a terminal.
+    kind_ = Kind::InPlace;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) fail(name, "write", errno);
+    return;
+  } else {
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (!real) fail(name, "write", errno);
+    path = real;
+    std::free(real);
   }
-  if (sameFile(st, STDOUT_FILENO)) return toStream(out, bytes, "standard output");
-  if (sameFile(st, STDERR_FILENO)) return toStream(err, bytes, "standard error");
-  if (S_ISDIR(st.st_mode)) fail(name, "write", EISDIR);
-  if (!S_ISREG(st.st_mode)) return writeInPlace(name, bytes);
-  char* real = ::realpath(name.c_str(), nullptr);
-  if (!real) fail(name, "write", errno);
-  const std::string path(real);
-  std::free(real);
-  replaceFile(name, path, bytes, err);
+  // A regular file, or a new one: the file is either the old one or the
+  // complete new one, and one the user may not write is refused as the
+  // shell refuses it. One in a folder that takes no new file is written in
+  // place, as the shell would, and said so.
+  auto pending = std::make_unique<Pending>();
+  if (const int e = hostfs::hostBeginReplaceAt(path, pending->replace, hostfs::WriteRule::AsShell)) fail(name, "write", e);
+  if (pending->replace.inPlace && warnings) {
+    *warnings << "ircpaint-convert: warning: " << name
+              << ": its folder takes no new file, so it was written in place, not atomically\n";
+  }
+  kind_ = Kind::Replace;
+  pending_ = pending.release();
+}
+
+OutputFile::~OutputFile() {
+  if (pending_) hostfs::hostAbandonReplace(pending_->replace);
+  delete pending_;
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  switch (kind_) {
+    case Kind::Out: return toStream(out_, bytes, "standard output");
+    case Kind::Err: return toStream(err_, bytes, "standard error");
+    case Kind::InPlace:
+      if (!writeAll(fd_, bytes)) fail(name_, "write", errno);
+      return;
+    case Kind::Replace: {
+      std::size_t stored = 0;
+      const int e = hostfs::hostWrite(pending_->replace.fd, bytes.data(), bytes.size(), stored);
+      if (e || stored < bytes.size()) fail(name_, "write", e ? e : ENOSPC);
+      return;
+    }
+  }
+}
+
+bool OutputFile::canPatch() const { return kind_ == Kind::Replace; }
+
+void OutputFile::patch(std::size_t at, std::string_view bytes) {
+  const int fd = pending_->replace.fd;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end < 0 || ::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0 || !writeAll(fd, bytes) ||
+      ::lseek(fd, end, SEEK_SET) < 0) {
+    fail(name_, "write", errno);
+  }
+}
+
+void OutputFile::commit() {
+  if (kind_ == Kind::InPlace) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(name_, "write", errno);
+  }
+  if (kind_ != Kind::Replace) return;
+  Pending* pending = pending_;
+  pending_ = nullptr;
+  const int e = hostfs::hostCommitReplace(pending->replace);
+  delete pending;
+  if (e) fail(name_, "write", e);
+}
+
+void writeOutput(const std::string& name, std::string_view bytes, std::ostream& out, std::ostream& err) {
+  OutputFile file(name, out, err, &err);
+  file.write(bytes);
+  file.commit();
 }
 
 }  // namespace ircpaint::convert

@@ -10,14 +10,46 @@
 
 namespace ircpaint::convert {
 
-// Writes the whole result to name. "-", and a name that is this process's
-// own standard output or error (/dev/stdout, /dev/stderr), go to out or err.
-// A symbolic link is followed. A FIFO, a device or a terminal is written in
-// place. A regular file goes through the one writer of whole files
-// (hostfs::hostWriteWhole): replaced at once, keeping its permission bits
-// and, where the process may, its owner; a file with more than one hard
-// link is rewritten in place, so every link keeps seeing it; a file the user
-// may not write is refused, as the shell refuses it.
+// Where the result goes, a part at a time as it is made. name "-", and a
+// name that is this process's own standard output or error (/dev/stdout,
+// /dev/stderr), go to out or err. A symbolic link is followed. A FIFO, a
+// device or a terminal is written in place. A regular file goes through the
+// one writer of whole files (hostfs::hostBeginReplaceAt): the parts go into
+// its private file as they come, and only the commit puts the whole result
+// in the target's place, keeping its permission bits and, where the process
+// may, its owner; a file with more than one hard link is rewritten in place
+// at the commit once room for all of it is reserved, so every link keeps
+// seeing it; a file the user may not write is refused, as the shell refuses
+// it. Without a commit (a fault in the input, an exception) the target is
+// left as it was and the private file removed.
+class OutputFile {
+ public:
+  // warnings, where given, hears that a folder taking no new file made the
+  // write one in place.
+  OutputFile(const std::string& name, std::ostream& out, std::ostream& err, std::ostream* warnings);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Whether bytes already written may be written again (a file's private
+  // file); a stream cannot go back.
+  bool canPatch() const;
+  void patch(std::size_t at, std::string_view bytes);
+  void commit();
+
+ private:
+  enum class Kind { Out, Err, InPlace, Replace };
+  std::string name_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Kind kind_ = Kind::Out;
+  int fd_ = -1;
+  struct Pending;
+  Pending* pending_ = nullptr;
+};
+
+// The whole result to name at once, as OutputFile writes it.
 void writeOutput(const std::string& name, std::string_view bytes, std::ostream& out, std::ostream& err);
 
 }  // namespace ircpaint::convert

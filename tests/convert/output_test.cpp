@@ -700,3 +700,42 @@ TEST_F(Output, TwoWritersOfAHardLinkedFileTakeTurns) {
 
 }  // namespace
 }  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// A file named with -o takes the rows as they come, into its private file:
+// while the converter still writes, the target is the old file and the
+// private file already holds the first part; at the end the whole result,
+// the same as standard output's, and for svg its size written at its start.
+TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
+  std::string art;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
+    art += "\n";
+  }
+  run.drive.write("big.irc", art);
+  for (const std::string target : {"irc", "ansi", "html", "svg"}) {
+    SCOPED_TRACE(target);
+    run.drive.write("big.out", "old");
+    std::size_t privateBytes = 0;
+    std::string targetMeanwhile;
+    hostfs::hostFaults().reset();
+    hostfs::hostFaults().actAt(hostfs::Op::Write, 2, [&] {
+      targetMeanwhile = read(file("big.out"));
+      for (const auto& e : fs::directory_iterator(run.drive.mirc())) {
+        if (hostfs::isPrivateName(e.path().filename().string())) privateBytes = static_cast<std::size_t>(e.file_size());
+      }
+    });
+    const Converted r = runConvert({"--to", target, file("big.irc"), "-o", file("big.out")});
+    hostfs::hostFaults().reset();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(targetMeanwhile, "old");
+    EXPECT_GE(privateBytes, 1u << 16) << "the first part is in the private file before the second";
+    EXPECT_EQ(read(file("big.out")), runConvert({"--to", target, file("big.irc")}).out);
+    EXPECT_EQ(strayFiles(), "");
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint

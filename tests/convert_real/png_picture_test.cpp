@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -463,6 +464,57 @@ TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
   }
   EXPECT_NE(inked(vga, 0, 1, black), inked(uni, 0, 1, black));
   EXPECT_EQ(inked(vga, 1, 1, black), inked(uni, 1, 1, black));
+}
+
+TEST(PngPicture, StandardOutputTakesThePictureInPartsByteForByteAsTheFile) {
+  NEED_FONTS();
+  testing_support::TempDrive drive;
+  const PcArt art = drawnPiece(160, 40, true, 44);
+  SauceFields f;
+  f.width = 160, f.lines = 40, f.ice = true;
+  const auto file = drive.root() / "big.ans", picture = drive.root() / "big.png";
+  std::ofstream(file, std::ios::binary) << withSauce(ansiFile(art, Layout::Lines), f);
+  const Converted toFile = runConvert({"--to", "png", "--scale", "4", "-o", picture.string(), file.string()});
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  const Converted toOut = runConvert({"--to", "png", "--scale", "4", file.string()});
+  ASSERT_EQ(toOut.status, 0) << toOut.err;
+  std::ifstream in(picture, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // More than one part of 64 KiB went out.
+  EXPECT_GT(bytes.size(), std::size_t{1} << 17);
+  EXPECT_EQ(toOut.out, bytes);
+}
+
+TEST(PngPicture, AnArtFileIsDrawnInTheVgaFontAsPaintedOrAsExported) {
+  NEED_FONTS();
+  testing_support::TempDrive drive;
+  // An art file of the editor's by --to mrc: light red on blue, then a
+  // full block.
+  const auto text = drive.root() / "art.irc", mrc = drive.root() / "art.mrc", picture = drive.root() / "art.png";
+  std::ofstream(text, std::ios::binary) << "\x03" "4,2A\xE2\x96\x88";
+  ASSERT_EQ(runConvert({"--to", "mrc", "-o", mrc.string(), text.string()}).status, 0);
+  const convert::BitmapFont font = convert::loadPackagedFont(PackagedFont::Vga8x16);
+  const auto a = font.glyph(U'A');
+  // As painted, the VGA's light red (12) on blue (1); as its export sends
+  // it, mIRC's 13 (the editor's map sends light red there) on 2.
+  for (const auto& [colours, fore, back] : {std::tuple{"pc", convert::vgaRgb(12), convert::vgaRgb(1)},
+                                            std::tuple{"export", convert::ircRgb(13), convert::ircRgb(2)}}) {
+    SCOPED_TRACE(colours);
+    const Converted run = runConvert({"--colours", colours, "-o", picture.string(), mrc.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image image = readPng(picture);
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 16);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool ink = (a->rows[y] << x & 0x80000000u) != 0;
+        wrong += image.at(x, y) != rgbOfValue(ink ? fore : back);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(image.at(12, 8), rgbOfValue(fore));
+  }
 }
 
 }  // namespace

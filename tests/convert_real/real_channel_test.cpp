@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -449,7 +450,10 @@ struct Weechat {
   void type(const std::string& line) const {
     const std::string command = "irc.test.#art *" + line + "\n";
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
+    if (fd < 0) {
+      ADD_FAILURE() << "WeeChat does not read its FIFO:\n" << log();
+      return;
+    }
     EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
     ::close(fd);
   }
@@ -527,7 +531,7 @@ void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const 
     std::ofstream(file, std::ios::binary) << c.text;
     const Converted loud = runConvert({file.string()});
     ASSERT_EQ(loud.status, 0) << loud.err;
-    EXPECT_EQ(loud.err != "", c.warns) << loud.err;
+    EXPECT_EQ(!loud.err.empty(), c.warns) << loud.err;
     if (std::string(c.name) == "limit.irc") {
       for (std::size_t at = 0; at < loud.out.size();) {
         const std::size_t end = loud.out.find('\n', at);
@@ -646,6 +650,33 @@ bool fileCommand(testing_support::PtySession& s, std::string_view key, const std
   return s.waitForText(20, 1, "Brush Location");
 }
 
+// The colours a pty shows for the art's cells, as PC numbers.
+std::vector<std::vector<std::pair<int, int>>> shownPairs(const testing_support::PtySession& s) {
+  std::vector<std::vector<std::pair<int, int>>> rows;
+  for (int y = 1; y <= PairRows; ++y) {
+    rows.emplace_back();
+    for (int x = 1; x <= PairColumns; ++x) {
+      const testing_support::ShownCell c = s.cell(y + 1, x + 1);
+      rows.back().emplace_back(c.fore, c.back);
+    }
+  }
+  return rows;
+}
+
+// The converter's IRC text of the art file, in the PC colours whose IRC
+// colours its cells show, by the test's own table.
+std::vector<std::vector<std::pair<int, int>>> convertedPairs(const std::vector<std::string>& args) {
+  const Converted r = runConvert(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<std::pair<int, int>>> rows;
+  auto pcOf = [](int irc) { return static_cast<int>(std::find(std::begin(IrcOfPc), std::end(IrcOfPc), irc) - std::begin(IrcOfPc)); };
+  for (const auto& line : parseIrc(r.out)) {
+    rows.emplace_back();
+    for (const IrcCell& c : line) rows.back().emplace_back(pcOf(c.fore), pcOf(c.back));
+  }
+  return rows;
+}
+
 // Every fore on every back, painted with the editor's keys, saved, and sent
 // into the channel three ways, as a user would: the art file through
 // ircpaint-convert (the colours as painted), the export of ircpaint --ice
@@ -668,6 +699,11 @@ TEST_F(ConvertRealChannel, EveryPairPaintedInTheEditorArrivesInItsColours) {
       return s.hasText(21, 1, "X:  1 Y:  8") && s.hasText(23, 20, "Brush is Up") && s.hasColours(20, 26, 1, 14, 0);
     }));
     ASSERT_TRUE(fileCommand(editor, "!", "pairs"));
+    // --colours screen is what this screen shows, cell for cell.
+    const auto screen = convertedPairs({"--colours", "screen", (run.drive.mirc() / "pairs.mrc").string()});
+    EXPECT_TRUE(editor.waitFor("the screen's colours", [&](const testing_support::PtySession& p) {
+      return shownPairs(p) == screen;
+    }));
     ASSERT_TRUE(fileCommand(editor, "#", "pairs"));
     editor.type("q");
     ASSERT_EQ(editor.waitForExit(), 0);
@@ -683,9 +719,10 @@ TEST_F(ConvertRealChannel, EveryPairPaintedInTheEditorArrivesInItsColours) {
     ASSERT_TRUE(editor.waitForText(1, 1, "Enter File Name for"));
     editor.type("pairs\r");
     ASSERT_TRUE(editor.waitForText(1, PairColumns + 2, "\u2557"));
-    // The screen shows the bright backgrounds: pair 15 is 0 on 15.
-    ASSERT_TRUE(editor.waitFor("bright backgrounds", [](const testing_support::PtySession& s) {
-      return s.hasColours(2, 17, 1, 0, 15);
+    // And the default is what the screen of --ice shows.
+    const auto painted = convertedPairs({(run.drive.mirc() / "pairs.mrc").string()});
+    EXPECT_TRUE(editor.waitFor("the colours as painted", [&](const testing_support::PtySession& p) {
+      return shownPairs(p) == painted;
     }));
     ASSERT_TRUE(fileCommand(editor, "#", "icepairs"));
     editor.type("q");
