@@ -1,34 +1,45 @@
-// Bytes the renderer sends for the common steps of a session, against the
-// fewest bytes a terminal needs for the same step, found by search.
+// Bytes the renderer sends for the steps of a session, against the fewest
+// bytes a terminal needs for the same step, found by search, and against
+// ncurses drawing the same frames.
 //
-// The session is the real program (greeting, width 70, height 15, cursor
-// moves, then painting), run on a terminal that keeps every frame. Each
-// frame is rendered as the editor renders it; the byte stream goes into
-// libvterm. For every key the search then looks for the shortest bytes that
-// take the terminal, as that stream left it before the key, to the key's
-// last frame: absolute
-// positions (parameters of 1 left out), relative moves (CUU, CUD, CUF, CUB),
-// CR, LF and BS, writing cells again that already show what they must,
-// every choice of colour change, the erase the renderer may use after a
-// clear, and for steps of few changed runs every order of those runs. A
-// cell counts as right when its glyph and colours are those of the frame (a
-// blank by its background only). The cursor rule is the renderer's: hidden
-// while a frame draws away from where it stands, shown at the end when the
-// frame shows it. Each result is replayed on a copy of the terminal (the
-// same stream, then the result) and checked cell by cell.
+// The session is the real program (the greeting, width 70, height 15,
+// cursor moves, painting, each prompt and the editor after it, a message),
+// run on a terminal that keeps every frame; at its end the terminal grows
+// to 100x30 and the editor is drawn again. Each frame is rendered as the
+// editor renders it, for each kind of terminal; the byte stream goes into
+// libvterm. For every key the search then looks for the shortest bytes
+// that take the terminal, as that stream left it before the key, to the
+// key's last frame, with the sequences the TERM declares: absolute
+// positions (parameters of 1 left out), relative moves (CUU, CUD, CUF,
+// CUB), CR, LF and BS, writing cells again that already show what they
+// must, every choice of colour change, an erase of the screen (ED) in any
+// background, and where the terminal erases in the current background the
+// erase of the rest of the row (EL); where declared, the row or column
+// alone (VPA, CHA), the erase of n characters (ECH) and the repeat of the
+// last glyph (REP); for steps of few changed runs every order of those
+// runs. A cell counts as right when its glyph and colours are those of the
+// frame (a blank by its background only). The cursor rule is the
+// renderer's: hidden while a frame draws away from where it stands, shown
+// at the end when the frame shows it. After the resize nothing the
+// terminal shows is taken as known, and the space around the screen must
+// be blank in the default colours. Each result is replayed on a copy of the
+// terminal (the same stream, then the result) and checked cell by cell.
 //
 // BM_FewestBytes prints the table of bench/README.md; its counters give the
 // ratio of each step for xterm-256color. IRCPAINT_SHOW_STEP=n (the row of
-// the table, from 0) also prints both byte strings of each key of that step
-// on standard error.
+// the table, from 0) also prints the bytes of each key of that step (sent,
+// fewest, ncurses) on standard error, for xterm-256color or the kind of
+// terminal IRCPAINT_SHOW_KIND=n names (the column, from 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +53,9 @@
 #include "support/program_run.h"
 #include "terminal/libvterm_screen.h"
 #include "terminal/vt_render.h"
+#ifdef IRCPAINT_BENCH_CURSES
+#include "curses_renderer.h"
+#endif
 
 namespace {
 
@@ -85,9 +99,16 @@ struct Step {
   std::vector<int> keys;  // indices of the keys whose frames make the step
 };
 
+// The terminal grows after the key of this index; the step of that name is
+// the editor drawn again.
+constexpr int GrownRows = 30;
+constexpr int GrownColumns = 100;
+const char* const ResizeStep = "the editor after a resize to 100x30";
+
 struct Session {
   std::vector<std::vector<CapturedFrame>> frames;  // by key
   std::vector<Step> steps;
+  int resizeAfter = -1;
 };
 
 terminal::Key keyOf(char c) {
@@ -97,11 +118,49 @@ terminal::Key keyOf(char c) {
 
 const Session& session() {
   static const Session s = [] {
-    const std::string moves = "6623487912";
-    const std::string paints = "66624426";
-    // The greeting's key, width 70, height 15, the moves, a brush of "!",
-    // the pen down, the painting moves, quit.
-    const std::string keys = "x70\r15\r" + moves + ".z" + paints + "q";
+    Session out;
+    std::string keys;
+    // Key k (from 1) is keys[k - 1]; its frames are frames[k].
+    auto type = [&](const std::string& text, const std::string& step = "") {
+      for (char c : text) {
+        keys.push_back(c);
+        if (step.empty()) continue;
+        auto it = std::find_if(out.steps.begin(), out.steps.end(), [&](const Step& st) { return st.name == step; });
+        if (it == out.steps.end()) it = out.steps.insert(out.steps.end(), Step{step, {}});
+        it->keys.push_back(static_cast<int>(keys.size()));
+      }
+    };
+    out.steps.push_back({"greeting", {0}});
+    type("x", "width prompt screen (the greeting's key)");
+    type("7", "a digit typed at a prompt");
+    type("0", "a digit typed at a prompt");
+    type("\r", "height prompt screen (Enter after the width)");
+    type("1", "a digit typed at a prompt");
+    type("5", "a digit typed at a prompt");
+    type("\r", "first editor frame of a new 70x15 art");
+    type("6623487912", "cursor move");
+    type(".z");
+    type("66624426", "painting a cell");
+    type("?", "brush prompt screen (?)");
+    type("A");
+    type("\r", "the editor after the brush prompt (?)");
+    type("!", "file name prompt screen (!)");
+    type("ART");
+    type("\r", "the editor after saving (!)");
+    type("@", "file name prompt screen (@)");
+    type("ART");
+    type("\r", "the editor after loading (@)");
+    type("#", "file name prompt screen (#)");
+    type("ART");
+    type("\r", "message screen (after the export, #)");
+    type("x", "the editor after the export's message (#)");
+    type("@NOPE");
+    type("\r", "message screen (a file that does not exist)");
+    type("x", "the editor after the message");
+    out.resizeAfter = static_cast<int>(keys.size());
+    out.steps.push_back({ResizeStep, {}});
+    type("q");
+
     std::deque<terminal::Key> queue;
     for (char c : keys) queue.push_back(keyOf(c));
     CapturingTerminal capture(queue);
@@ -112,19 +171,7 @@ const Session& session() {
       runProgram();
       process::current().terminal = nullptr;
     }
-
-    Session out;
     out.frames = capture.frames;
-    // Key k (from 1) is keys[k - 1]; its frames are frames[k].
-    out.steps.push_back({"cursor move", {}});
-    for (std::size_t i = 0; i < moves.size(); ++i) out.steps.back().keys.push_back(static_cast<int>(8 + i));
-    out.steps.push_back({"painting a cell", {}});
-    for (std::size_t i = 0; i < paints.size(); ++i)
-      out.steps.back().keys.push_back(static_cast<int>(8 + moves.size() + 2 + i));
-    out.steps.push_back({"width prompt screen (after the greeting's key)", {1}});
-    out.steps.push_back({"height prompt screen (Enter after the width)", {4}});
-    out.steps.push_back({"first editor frame of a new 70x15 art", {7}});
-    out.steps.push_back({"a digit typed at a prompt", {2}});
     return out;
   }();
   return s;
@@ -137,18 +184,28 @@ class Shown {
  public:
   using Seen = testing_support::LibvtermScreen::Seen;
 
+  Shown(int rows = ScreenRows, int columns = ScreenColumns) : screen_(rows, columns) {}
+
   void feed(const std::string& bytes) {
     screen_.feed(bytes);
     history_ += bytes;
   }
   // A second terminal that has seen the same bytes.
   std::unique_ptr<Shown> copy() const {
-    auto c = std::make_unique<Shown>();
+    auto c = std::make_unique<Shown>(rows(), columns());
+    c->feed(history_);
+    return c;
+  }
+  // The same bytes on a terminal of another size.
+  std::unique_ptr<Shown> resized(int rows, int columns) const {
+    auto c = std::make_unique<Shown>(rows, columns);
     c->feed(history_);
     return c;
   }
   Seen at(int row, int column) const { return screen_.at(row, column); }
   void cursor(int& row, int& column) const { screen_.cursor(row, column); }
+  int rows() const { return screen_.rows(); }
+  int columns() const { return screen_.columns(); }
   // The pen as an index (fore * 16 + back * 2 + blink), -1 when default.
   int pen() const {
     const Seen p = screen_.pen();
@@ -161,14 +218,23 @@ class Shown {
     const auto show = history_.rfind("\x1b[?25h");
     return show != std::string::npos && (hide == std::string::npos || show > hide);
   }
+  // The DECSCUSR number last set, from the Linux console's own sequence
+  // too (its 2 is an underline, 4 the lower half).
   int style() const {
-    const auto at = history_.rfind(" q");
-    if (at == std::string::npos || at < 3) return 0;
-    return history_[at - 1] - '0';
+    std::size_t last = history_.rfind(" q");
+    int style = last == std::string::npos || last < 3 ? 0 : history_[last - 1] - '0';
+    for (const auto& [own, shape] : {std::pair{"\x1b[?0c", 0}, {"\x1b[?2c", 4}, {"\x1b[?4c", 2}}) {
+      const std::size_t at = history_.rfind(own);
+      if (at != std::string::npos && (last == std::string::npos || at > last)) {
+        last = at;
+        style = shape;
+      }
+    }
+    return style;
   }
 
  private:
-  testing_support::LibvtermScreen screen_{ScreenRows, ScreenColumns};
+  testing_support::LibvtermScreen screen_;
   std::string history_;
 };
 
@@ -183,10 +249,20 @@ bool showsRight(const Shown::Seen& seen, const ScreenCell& want) {
          seen.blink == want.blink;
 }
 
+// Cells of the screen shown wrong, and on a larger terminal the cells
+// around it that are not blank in the default colours.
 int wrongCells(const Shown& shown, const ScreenCells& cells) {
   int wrong = 0;
-  for (int r = 0; r < ScreenRows; ++r)
-    for (int c = 0; c < ScreenColumns; ++c) wrong += showsRight(shown.at(r, c), cells[r][c]) ? 0 : 1;
+  for (int r = 0; r < shown.rows(); ++r) {
+    for (int c = 0; c < shown.columns(); ++c) {
+      if (r < ScreenRows && c < ScreenColumns) {
+        wrong += showsRight(shown.at(r, c), cells[r][c]) ? 0 : 1;
+      } else {
+        const Shown::Seen seen = shown.at(r, c);
+        wrong += seen.glyph == U' ' && seen.back < 0 ? 0 : 1;
+      }
+    }
+  }
   return wrong;
 }
 
@@ -220,6 +296,8 @@ const std::vector<std::vector<int>>& penChangeLength() {
   return table;
 }
 
+int changeLength(int from, int to) { return from == to ? 0 : penChangeLength()[from][to]; }
+
 // The pens that show a cell right.
 std::vector<int> pensFor(const ScreenCell& c) {
   if (!isBlank(c.ch)) return {penOf(c)};
@@ -229,57 +307,94 @@ std::vector<int> pensFor(const ScreenCell& c) {
   return pens;
 }
 
+// What the terminal declares beyond the sequences every terminal has.
+struct Ops {
+  bool bce = false;       // erases fill with the current background
+  bool eraseRow = false;  // EL may be used (bce, and no wider than the screen)
+  bool ech = false;
+  bool rep = false;
+  bool absolute = false;  // VPA, CHA
+};
+
+Ops opsOf(const terminal::VtOptions& o, int columns) {
+  return Ops{o.eraseFillsColour, o.eraseFillsColour && columns == ScreenColumns, o.eraseFillsColour && o.eraseCharacters,
+             o.repeatGlyph, o.absoluteMoves};
+}
+
+// A sequence of one count that is left out when it is 1.
+std::string counted(int count, char final) {
+  std::string s = "\x1b[";
+  if (count > 1) s += std::to_string(count);
+  s.push_back(final);
+  return s;
+}
+
 // Where the cursor stands: column -1 after a glyph in the last column,
-// where only a carriage return or an absolute position is sure.
+// where only a carriage return or an absolute position is sure; row -1
+// when not known at all.
 struct Head {
   int row = 0;
   int column = 0;
+  bool known() const { return row >= 0; }
 };
 
 // Every move the vocabulary has from one place to another: an absolute
-// position; or (after an optional CR) a vertical part (LFs, CUD, CUU) and
-// a horizontal part (CUF, CUB, BSs). The cheapest, with its bytes.
-std::string cheapestMove(Head from, int row, int column) {
+// position; or (after an optional CR) a vertical part (LFs, CUD, CUU, VPA)
+// and a horizontal part (CUF, CUB, BSs, CHA). The cheapest, with its bytes.
+std::string cheapestMove(Head from, int row, int column, bool absolute) {
   std::string best;
   terminal::appendCursorPosition(row, column, best);
-  for (bool carriageReturn : {false, true}) {
-    if (!carriageReturn && from.column < 0) continue;
-    const int start = carriageReturn ? 0 : from.column;
-    const int down = row - from.row;
-    std::vector<std::string> verticals{""};
-    if (down > 0) {
-      verticals = {std::string(static_cast<std::size_t>(down), '\n'), ""};
-      terminal::appendCursorStep(terminal::CursorStep::Down, down, verticals[1]);
-    } else if (down < 0) {
-      terminal::appendCursorStep(terminal::CursorStep::Up, -down, verticals[0]);
-    }
-    const int across = column - start;
+  if (!from.known()) return best;
+  if (from.column == column && from.row == row) return "";
+  const int down = row - from.row;
+  std::vector<std::string> verticals{""};
+  if (down > 0) {
+    verticals = {std::string(static_cast<std::size_t>(down), '\n'), ""};
+    terminal::appendCursorStep(terminal::CursorStep::Down, down, verticals[1]);
+  } else if (down < 0) {
+    verticals = {""};
+    terminal::appendCursorStep(terminal::CursorStep::Up, -down, verticals[0]);
+  }
+  if (down != 0 && absolute) verticals.push_back(counted(row + 1, 'd'));
+  // Across from a known column, from the first after a CR, or the column
+  // alone.
+  for (int start : {from.column, 0, -2}) {
+    if (start == -1 || (start == -2 && !absolute)) continue;
     std::vector<std::string> horizontals{""};
-    if (across > 0) {
-      terminal::appendCursorStep(terminal::CursorStep::Forward, across, horizontals[0]);
-    } else if (across < 0) {
-      horizontals = {std::string(static_cast<std::size_t>(-across), '\b'), ""};
-      terminal::appendCursorStep(terminal::CursorStep::Back, -across, horizontals[1]);
+    if (start == -2) {
+      horizontals = {counted(column + 1, 'G')};
+    } else {
+      const int across = column - start;
+      if (across > 0) {
+        horizontals = {""};
+        terminal::appendCursorStep(terminal::CursorStep::Forward, across, horizontals[0]);
+      } else if (across < 0) {
+        horizontals = {std::string(static_cast<std::size_t>(-across), '\b'), ""};
+        terminal::appendCursorStep(terminal::CursorStep::Back, -across, horizontals[1]);
+      }
     }
+    const std::string prefix = start == 0 && from.column != 0 ? "\r" : "";
     for (const auto& v : verticals) {
       for (const auto& h : horizontals) {
-        const std::string way = (carriageReturn ? "\r" : "") + v + h;
+        const std::string way = prefix + v + h;
         if (way.size() < best.size()) best = way;
       }
     }
   }
-  if (from.column == column && from.row == row) best.clear();
   return best;
 }
 
-int moveLength(Head from, int row, int column) {
-  // Memoised on the 81 x 25 x 80 x 25 places.
-  static std::vector<int> memo(static_cast<std::size_t>(26 * 81 * 25 * 80), -1);
+int moveLength(Head from, int row, int column, bool absolute) {
+  if (!from.known()) return terminal::cursorPositionLength(row, column);
+  // Memoised on the 26 x 81 x 25 x 80 places, for each vocabulary.
+  static std::array<std::vector<int>, 2> memo{std::vector<int>(static_cast<std::size_t>(26 * 81 * 25 * 80), -1),
+                                              std::vector<int>(static_cast<std::size_t>(26 * 81 * 25 * 80), -1)};
   const std::size_t key =
       ((static_cast<std::size_t>(from.row) * 81 + static_cast<std::size_t>(from.column + 1)) * 25 +
        static_cast<std::size_t>(row)) * 80 + static_cast<std::size_t>(column);
-  if (memo[key] < 0) memo[key] = static_cast<int>(cheapestMove(from, row, column).size());
-  return memo[key];
+  int& m = memo[absolute ? 1 : 0][key];
+  if (m < 0) m = static_cast<int>(cheapestMove(from, row, column, absolute).size());
+  return m;
 }
 
 Head after(int row, int column) { return Head{row, column + 1 >= ScreenColumns ? -1 : column + 1}; }
@@ -287,19 +402,24 @@ Head after(int row, int column) { return Head{row, column + 1 >= ScreenColumns ?
 struct Problem {
   const ScreenCells* want = nullptr;
   std::vector<std::vector<bool>> right;  // [row][column] shows right already
-  Head head;
+  Head head;                             // row -1: not known
   int pen = UnknownPen;
-  bool headKnown = true;
+  Ops ops;
 };
 
-// What a plan writes: cells, each with a pen, in order.
+// What a plan writes, in order: a cell, or from a cell a repeat of its
+// glyph, an erase of so many characters or of the rest of the row.
 struct Write {
+  enum Kind { Glyph, Repeat, EraseCharacters, EraseRow };
   int row, column, pen;
+  Kind kind = Glyph;
+  int count = 0;  // the cells repeated after the first, or erased
 };
 
 struct Plan {
-  int cost = Infinite;
   std::string bytes;
+  Head head;
+  int pen = UnknownPen;
   bool moved = false;  // anything but glyphs written where the cursor stood
 };
 
@@ -310,37 +430,47 @@ std::string glyphBytes(const ScreenCells& want, int row, int column) {
 // Bytes of a list of writes from the problem's start.
 Plan emit(const Problem& p, const std::vector<Write>& writes) {
   Plan plan;
-  plan.cost = 0;
   Head head = p.head;
-  bool known = p.headKnown;
   int pen = p.pen;
   for (const Write& w : writes) {
-    if (!known || head.row != w.row || head.column != w.column) {
-      std::string move;
-      if (known) {
-        move = cheapestMove(head, w.row, w.column);
-      } else {
-        terminal::appendCursorPosition(w.row, w.column, move);
-      }
-      plan.bytes += move;
+    if (!head.known() || head.row != w.row || head.column != w.column) {
+      plan.bytes += cheapestMove(head, w.row, w.column, p.ops.absolute);
       plan.moved = true;
-      known = true;
     }
     if (w.pen != pen) appendPenChange(pen, w.pen, plan.bytes);
     pen = w.pen;
-    plan.bytes += glyphBytes(*p.want, w.row, w.column);
-    head = after(w.row, w.column);
+    switch (w.kind) {
+      case Write::Glyph:
+        plan.bytes += glyphBytes(*p.want, w.row, w.column);
+        head = after(w.row, w.column);
+        break;
+      case Write::Repeat:
+        plan.bytes += glyphBytes(*p.want, w.row, w.column) + counted(w.count, 'b');
+        head = after(w.row, w.column + w.count);
+        break;
+      case Write::EraseCharacters:
+        plan.bytes += counted(w.count, 'X');
+        head = Head{w.row, w.column};
+        plan.moved = true;
+        break;
+      case Write::EraseRow:
+        plan.bytes += "\x1b[K";
+        head = Head{w.row, w.column};
+        plan.moved = true;
+        break;
+    }
   }
-  plan.cost = static_cast<int>(plan.bytes.size());
+  plan.head = head;
+  plan.pen = pen;
   return plan;
 }
 
-// Row by row, left to right: the best of every way to reach each cell that
-// must change (a move to it, or a move to a few cells before it and those
-// written again) and every choice of pen, by dynamic programming over the
-// changed cells and the pen after each.
+// Row by row, left to right, by dynamic programming over the cells that
+// must change and the pen after each: each is reached by a move to it or
+// to a few cells before it that are written again, and written on its own,
+// as the first of a repeat, or as the first of an erase, in every pen that
+// shows it right. Each state keeps the cheapest way's place of the cursor.
 std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn, bool placeCursor) {
-  const auto& change = penChangeLength();
   const ScreenCells& want = *p.want;
   struct Target {
     int row, column;
@@ -349,94 +479,182 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
   for (int r = 0; r < ScreenRows; ++r)
     for (int c = 0; c < ScreenColumns; ++c)
       if (!p.right[r][c]) targets.push_back({r, c});
+  const std::size_t cells = targets.size();
   // The cursor's place at the end is a last target that writes nothing.
   if (placeCursor) targets.push_back({endRow, endColumn});
   const std::size_t n = targets.size();
   if (n == 0) return {};
   constexpr int MaxRewrite = 4;  // a glyph is a byte at least: more never beats a CUF
 
-  // best[i][pen]: cheapest bytes with targets 0..i written, pen after.
-  struct Back {
-    int previousPen = -1;
-    int landing = 0;  // cells written again before target i
-    std::vector<int> pens;  // pens of those cells and of target i
+  // What one step of the search writes: cells one by one from `column`
+  // in `pens`, or one repeat or erase.
+  struct Writes {
+    Write::Kind kind = Write::Glyph;
+    int row = 0, column = 0, count = 0;
+    int pens = 0;
+    std::array<int, MaxRewrite + 1> pen{};
   };
-  std::vector<std::array<int, Pens + 1>> best(n);
-  std::vector<std::array<Back, Pens + 1>> back(n);
-  for (auto& b : best) b.fill(Infinite);
+  struct State {
+    int cost = Infinite;
+    Head head;
+    int previous = -1;  // the state before: index * (Pens + 1) + pen, or -1 for the start
+    Writes writes;
+  };
+  const std::size_t width = Pens + 1;
+  std::vector<State> states(n * width);
+  State start;
+  start.cost = 0;
+  start.head = p.head;
+  // The last target in the same row at or before a column.
+  auto lastTargetUpTo = [&](std::size_t from, int row, int column) {
+    std::size_t j = from;
+    while (j + 1 < cells && targets[j + 1].row == row && targets[j + 1].column <= column) ++j;
+    return j;
+  };
+  auto offer = [&](std::size_t index, int pen, int cost, Head head, int previous, const Writes& writes) {
+    State& st = states[index * width + static_cast<std::size_t>(pen)];
+    if (cost >= st.cost) return;
+    st.cost = cost;
+    st.head = head;
+    st.previous = previous;
+    st.writes = writes;
+  };
 
   for (std::size_t i = 0; i < n; ++i) {
     const Target t = targets[i];
-    const bool writesTarget = !(placeCursor && i + 1 == n);
-    std::vector<std::pair<int, int>> from;  // (pen, cost) before the jump
-    Head head = p.head;
-    bool known = p.headKnown;
+    const bool writesTarget = i < cells;
+    // The states the step to target i starts from.
+    std::vector<std::pair<const State*, int>> from;
     if (i == 0) {
-      from.push_back({p.pen, 0});
+      from.push_back({&start, -1});
     } else {
-      const Target prev = targets[i - 1];
-      head = after(prev.row, prev.column);
-      known = true;
-      for (int pen = 0; pen <= Pens; ++pen)
-        if (best[i - 1][pen] < Infinite) from.push_back({pen, best[i - 1][pen]});
-    }
-    for (int landing = 0; landing <= std::min(MaxRewrite, t.column); ++landing) {
-      const int landColumn = t.column - landing;
-      int move = 0;
-      if (!known) {
-        move = terminal::cursorPositionLength(t.row, landColumn);
-      } else if (head.row != t.row || head.column != landColumn) {
-        move = moveLength(head, t.row, landColumn);
+      for (int pen = 0; pen <= Pens; ++pen) {
+        const State& st = states[(i - 1) * width + static_cast<std::size_t>(pen)];
+        if (st.cost < Infinite) from.push_back({&st, static_cast<int>((i - 1) * width) + pen});
       }
-      // Pens through the cells written again, then the target.
-      struct State {
-        int pen, cost, startPen;
-        std::vector<int> path;
+    }
+    auto penOfState = [&](int id) { return id < 0 ? p.pen : id % static_cast<int>(width); };
+    if (!writesTarget) {
+      for (const auto& [st, id] : from) {
+        const int pen = penOfState(id);
+        offer(i, pen, st->cost + moveLength(st->head, t.row, t.column, p.ops.absolute), Head{t.row, t.column}, id,
+              Writes{});
+      }
+      continue;
+    }
+    // The cheapest entry to (t.row, column) in each pen, from every state.
+    auto entries = [&](int column) {
+      std::vector<std::pair<int, int>> best(width, {Infinite, -1});  // cost, state id; by pen
+      for (const auto& [st, id] : from) {
+        const int move = moveLength(st->head, t.row, column, p.ops.absolute);
+        const int pen = penOfState(id);
+        const int cost = st->cost + move;
+        if (cost < best[static_cast<std::size_t>(pen)].first) best[static_cast<std::size_t>(pen)] = {cost, id};
+      }
+      return best;
+    };
+    // Written one by one, after up to MaxRewrite cells before it.
+    for (int landing = 0; landing <= std::min(MaxRewrite, t.column); ++landing) {
+      const int land = t.column - landing;
+      const auto entry = entries(land);
+      struct Path {
+        int pen, cost, id;
+        std::vector<int> pens;
       };
-      std::vector<State> layer;
-      for (const auto& [startPen, startCost] : from) layer.push_back({startPen, startCost + move, startPen, {}});
+      std::vector<Path> layer;
+      for (int pen = 0; pen <= Pens; ++pen)
+        if (entry[static_cast<std::size_t>(pen)].first < Infinite)
+          layer.push_back({pen, entry[static_cast<std::size_t>(pen)].first, entry[static_cast<std::size_t>(pen)].second, {}});
       for (int k = 0; k <= landing; ++k) {
-        if (k == landing && !writesTarget) break;
-        const ScreenCell& cell = want[t.row][landColumn + k];
+        const ScreenCell& cell = want[t.row][land + k];
         const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
-        std::vector<State> next;
+        std::vector<Path> next;
         for (int pen : pensFor(cell)) {
-          const State* bestFrom = nullptr;
+          const Path* bestFrom = nullptr;
           int bestCost = Infinite;
-          for (const State& st : layer) {
-            const int cost = st.cost + (st.pen == pen ? 0 : change[st.pen][pen]) + glyph;
+          for (const Path& path : layer) {
+            const int cost = path.cost + changeLength(path.pen, pen) + glyph;
             if (cost < bestCost) {
               bestCost = cost;
-              bestFrom = &st;
+              bestFrom = &path;
             }
           }
-          State n{pen, bestCost, bestFrom->startPen, bestFrom->path};
-          n.path.push_back(pen);
+          Path n{pen, bestCost, bestFrom->id, bestFrom->pens};
+          n.pens.push_back(pen);
           next.push_back(std::move(n));
         }
         layer = std::move(next);
       }
-      for (State& st : layer) {
-        if (st.cost < best[i][st.pen]) {
-          best[i][st.pen] = st.cost;
-          back[i][st.pen] = Back{st.startPen, landing, std::move(st.path)};
+      for (const Path& path : layer) {
+        Writes writes{Write::Glyph, t.row, land, 0, static_cast<int>(path.pens.size()), {}};
+        std::copy(path.pens.begin(), path.pens.end(), writes.pen.begin());
+        offer(i, path.pen, path.cost, after(t.row, t.column), path.id, writes);
+      }
+    }
+    const ScreenCell& cell = want[t.row][t.column];
+    const bool blank = isBlank(cell.ch);
+    if (!p.ops.rep && !p.ops.ech && !p.ops.eraseRow) continue;
+    const auto entry = entries(t.column);
+    // The cells from the target that a repeat of its glyph in a pen, or an
+    // erase in a background, leaves right.
+    for (int pen : pensFor(cell)) {
+      int cost = Infinite;
+      int id = -1;
+      for (int q = 0; q <= Pens; ++q) {
+        const auto& e = entry[static_cast<std::size_t>(q)];
+        if (e.first < Infinite && e.first + changeLength(q, pen) < cost) {
+          cost = e.first + changeLength(q, pen);
+          id = e.second;
         }
+      }
+      if (cost >= Infinite) continue;
+      const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
+      if (p.ops.rep) {
+        for (int end = t.column + 1; end < ScreenColumns; ++end) {
+          const ScreenCell& next = want[t.row][end];
+          const bool same = blank ? isBlank(next.ch) && (next.back & 7) == (pen / 2) % 8
+                                  : next.ch == cell.ch && penOf(next) == pen;
+          if (!same) break;
+          const int count = end - t.column;
+          offer(lastTargetUpTo(i, t.row, end), pen, cost + glyph + static_cast<int>(counted(count, 'b').size()),
+                after(t.row, end), id, Writes{Write::Repeat, t.row, t.column, count, 1, {pen}});
+        }
+      }
+      if (!blank || (pen & 1) != 0) continue;
+      int end = t.column;
+      while (end + 1 < ScreenColumns && isBlank(want[t.row][end + 1].ch) &&
+             (want[t.row][end + 1].back & 7) == (pen / 2) % 8)
+        ++end;
+      if (p.ops.ech) {
+        for (int last = t.column; last <= end; ++last) {
+          const int count = last - t.column + 1;
+          offer(lastTargetUpTo(i, t.row, last), pen, cost + static_cast<int>(counted(count, 'X').size()),
+                Head{t.row, t.column}, id, Writes{Write::EraseCharacters, t.row, t.column, count, 1, {pen}});
+        }
+      }
+      if (p.ops.eraseRow && end == ScreenColumns - 1) {
+        offer(lastTargetUpTo(i, t.row, end), pen, cost + 3, Head{t.row, t.column}, id,
+              Writes{Write::EraseRow, t.row, t.column, 0, 1, {pen}});
       }
     }
   }
   // Walk back from the cheapest end.
-  int pen = 0;
+  int bestPen = 0;
   for (int q = 0; q <= Pens; ++q)
-    if (best[n - 1][q] < best[n - 1][pen]) pen = q;
+    if (states[(n - 1) * width + static_cast<std::size_t>(q)].cost < states[(n - 1) * width + static_cast<std::size_t>(bestPen)].cost)
+      bestPen = q;
   std::vector<Write> writes;
-  for (std::size_t i = n; i-- > 0;) {
-    const Back& b = back[i][pen];
-    const Target t = targets[i];
+  for (int id = static_cast<int>((n - 1) * width) + bestPen; id >= 0;) {
+    const State& st = states[static_cast<std::size_t>(id)];
+    const Writes& w = st.writes;
     std::vector<Write> part;
-    for (std::size_t k = 0; k < b.pens.size(); ++k)
-      part.push_back({t.row, t.column - b.landing + static_cast<int>(k), b.pens[k]});
+    if (w.kind == Write::Glyph) {
+      for (int k = 0; k < w.pens; ++k) part.push_back({w.row, w.column + k, w.pen[static_cast<std::size_t>(k)]});
+    } else {
+      part.push_back({w.row, w.column, w.pen[0], w.kind, w.count});
+    }
     writes.insert(writes.begin(), part.begin(), part.end());
-    pen = b.previousPen;
+    id = st.previous;
   }
   return writes;
 }
@@ -445,8 +663,8 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
 // its left end), for steps of few runs: Held and Karp's dynamic programming
 // over the runs written so far and the last one.
 std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn, bool placeCursor) {
-  const auto& change = penChangeLength();
   const ScreenCells& want = *p.want;
+  const bool absolute = p.ops.absolute;
   struct Run {
     int row, from, to;  // to: one past the end
   };
@@ -454,8 +672,9 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
   for (int r = 0; r < ScreenRows; ++r) {
     for (int c = 0; c < ScreenColumns; ++c) {
       if (p.right[r][c]) continue;
-      if (!runs.empty() && runs.back().row == r && runs.back().to == c) {
-        ++runs.back().to;
+      // A few cells between two runs are written again rather than passed.
+      if (!runs.empty() && runs.back().row == r && runs.back().to + 3 >= c) {
+        runs.back().to = c + 1;
       } else {
         runs.push_back({r, c, c + 1});
       }
@@ -468,7 +687,7 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
     int cost = 0;
     for (int c = run.from; c < run.to; ++c) {
       const int next = penOf(want[run.row][c]);
-      if (next != pen) cost += change[pen][next];
+      cost += changeLength(pen, next);
       pen = next;
       cost += static_cast<int>(pc::cp437Glyph(want[run.row][c].ch).size());
     }
@@ -480,8 +699,7 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
   std::vector<std::vector<int>> parent(states, std::vector<int>(static_cast<std::size_t>(n), -1));
   for (int j = 0; j < n; ++j) {
     const Run& r = runs[static_cast<std::size_t>(j)];
-    const int move = p.headKnown ? moveLength(p.head, r.row, r.from) : terminal::cursorPositionLength(r.row, r.from);
-    cost[std::size_t{1} << j][static_cast<std::size_t>(j)] = move + runCost(r, p.pen);
+    cost[std::size_t{1} << j][static_cast<std::size_t>(j)] = moveLength(p.head, r.row, r.from, absolute) + runCost(r, p.pen);
   }
   for (std::size_t mask = 1; mask < states; ++mask) {
     for (int last = 0; last < n; ++last) {
@@ -491,7 +709,7 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
       for (int j = 0; j < n; ++j) {
         if (mask & (std::size_t{1} << j)) continue;
         const Run& b = runs[static_cast<std::size_t>(j)];
-        const int total = here + moveLength(after(a.row, a.to - 1), b.row, b.from) + runCost(b, exitPen(a));
+        const int total = here + moveLength(after(a.row, a.to - 1), b.row, b.from, absolute) + runCost(b, exitPen(a));
         const std::size_t next = mask | (std::size_t{1} << j);
         if (total < cost[next][static_cast<std::size_t>(j)]) {
           cost[next][static_cast<std::size_t>(j)] = total;
@@ -505,7 +723,7 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
   int bestCost = Infinite;
   for (int last = 0; last < n; ++last) {
     const Run& a = runs[static_cast<std::size_t>(last)];
-    const int end = placeCursor ? moveLength(after(a.row, a.to - 1), endRow, endColumn) : 0;
+    const int end = placeCursor ? moveLength(after(a.row, a.to - 1), endRow, endColumn, absolute) : 0;
     if (cost[all][static_cast<std::size_t>(last)] + end < bestCost) {
       bestCost = cost[all][static_cast<std::size_t>(last)] + end;
       bestLast = last;
@@ -531,23 +749,35 @@ struct Found {
   int wrong = 0;
 };
 
-// The fewest bytes for one frame from the terminal as `before` shows it.
-Found fewest(const Shown& before, const CapturedFrame& f, bool eraseFillsColour) {
+// The fewest bytes for one frame from the terminal as `before` shows it;
+// with `unknown`, nothing it shows is taken as known.
+Found fewest(const Shown& before, const CapturedFrame& f, const terminal::VtOptions& options, bool unknown) {
   const bool showCursor = f.cursorShape != CursorShape::Hidden;
   const int endRow = std::clamp(f.cursorRow, 1, ScreenRows) - 1;
   const int endColumn = std::clamp(f.cursorColumn, 1, ScreenColumns) - 1;
-  const bool wasVisible = before.cursorVisible();
+  const bool wasVisible = unknown || before.cursorVisible();
   const int style = f.cursorShape == CursorShape::Underline ? 4 : 2;
+  const bool larger = before.rows() > ScreenRows || before.columns() > ScreenColumns;
 
   Problem base;
   base.want = &f.cells;
+  base.ops = opsOf(options, before.columns());
   before.cursor(base.head.row, base.head.column);
   if (base.head.column >= ScreenColumns - 1) base.head.column = -1;
   const int pen = before.pen();
   base.pen = pen < 0 ? UnknownPen : pen;
   base.right.assign(ScreenRows, std::vector<bool>(ScreenColumns));
-  for (int r = 0; r < ScreenRows; ++r)
-    for (int c = 0; c < ScreenColumns; ++c) base.right[r][c] = showsRight(before.at(r, c), f.cells[r][c]);
+  int wrongBefore = 0;
+  for (int r = 0; r < ScreenRows; ++r) {
+    for (int c = 0; c < ScreenColumns; ++c) {
+      base.right[r][c] = !unknown && showsRight(before.at(r, c), f.cells[r][c]);
+      wrongBefore += base.right[r][c] ? 0 : 1;
+    }
+  }
+  if (unknown) {
+    base.head = Head{-1, 0};
+    base.pen = UnknownPen;
+  }
 
   std::string bestBytes;
   bool haveBest = false;
@@ -563,18 +793,23 @@ Found fewest(const Shown& before, const CapturedFrame& f, bool eraseFillsColour)
       bool moved = plan.moved || !prefix.empty();
       const bool drew = !prefix.empty() || !writes.empty();
       if (showCursor) {
-        if (before.style() != style) {
-          // The DECSCUSR the renderer sends.
+        if (unknown || before.style() != style) {
+          // The cursor's shape as the renderer sets it (of the same length
+          // on the Linux console).
           bytes += "\x1b[" + std::to_string(style) + " q";
         }
-        Head head = writes.empty() ? p.head : after(writes.back().row, writes.back().column);
-        const bool known = !writes.empty() || p.headKnown;
-        if (!known || head.row != endRow || head.column != endColumn) {
-          std::string move;
-          if (known) {
-            move = cheapestMove(head, endRow, endColumn);
-          } else {
-            terminal::appendCursorPosition(endRow, endColumn, move);
+        if (!plan.head.known() || plan.head.row != endRow || plan.head.column != endColumn) {
+          std::string move = cheapestMove(plan.head, endRow, endColumn, p.ops.absolute);
+          // Or the few cells up to the cursor's place written again.
+          if (plan.head.known() && plan.head.row == endRow && plan.head.column >= 0 && plan.head.column < endColumn) {
+            std::string rewrite;
+            bool fits = plan.pen != UnknownPen;
+            for (int c = plan.head.column; c < endColumn && fits; ++c) {
+              const ScreenCell& cell = f.cells[endRow][c];
+              fits = isBlank(cell.ch) ? (cell.back & 7) == (plan.pen / 2) % 8 : penOf(cell) == plan.pen;
+              rewrite += glyphBytes(f.cells, endRow, c);
+            }
+            if (fits && rewrite.size() < move.size()) move = rewrite;
           }
           bytes += move;
           moved = true;
@@ -591,10 +826,26 @@ Found fewest(const Shown& before, const CapturedFrame& f, bool eraseFillsColour)
       }
     }
   };
-  consider(base, "");
-  // After a clear, the renderer's erase may start the frame: in each
-  // background, from the pen it leaves.
-  if (f.cleared && eraseFillsColour) {
+  if (!larger) consider(base, "");
+  // The space around the screen, blanked in the default colours from the
+  // top of the column after the screen, the cursor left below the screen.
+  std::string outside = "\x1b[0m";
+  if (before.columns() > ScreenColumns) {
+    outside += "\x1b[;81H\x1b[K";
+    for (int r = 1; r < ScreenRows; ++r) outside += "\n\x1b[K";
+    outside += "\r";
+  } else {
+    outside += "\x1b[24H";
+  }
+  if (before.rows() > ScreenRows) outside += "\n\x1b[J";
+  if (larger) {
+    // An erase in the default colours, then every cell.
+    Problem cleared = base;
+    cleared.pen = UnknownPen;
+    consider(cleared, "\x1b[0m\x1b[2J");
+  }
+  // An erase of the screen in a background may start the frame.
+  if (options.eraseFillsColour && (f.cleared || wrongBefore >= 100)) {
     for (int backColour = 0; backColour < 8; ++backColour) {
       Problem erased = base;
       const int erasePen = (f.clearedTo.fore & 15) * 16 + backColour * 2;
@@ -603,6 +854,11 @@ Found fewest(const Shown& before, const CapturedFrame& f, bool eraseFillsColour)
       if (erasePen == base.pen) prefix.clear();
       prefix += "\x1b[2J";
       erased.pen = erasePen;
+      if (larger) {
+        prefix += outside;
+        erased.pen = UnknownPen;
+        erased.head = Head{ScreenRows, 0};
+      }
       for (int r = 0; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenColumns; ++c)
           erased.right[r][c] = showsRight(Shown::Seen{U' ', f.clearedTo.fore & 15, backColour, false}, f.cells[r][c]);
@@ -625,106 +881,197 @@ Found fewest(const Shown& before, const CapturedFrame& f, bool eraseFillsColour)
 struct Kind {
   const char* term;
   terminal::VtOptions options;
+  bool search;        // the fewest bytes are searched for
+  const char* curses;  // the TERM ncurses draws for, or none
 };
 
 std::vector<Kind> kinds() {
   const terminal::VtOptions xterm = terminal::termOptions("xterm-256color");
   terminal::VtOptions truecolor = xterm;
   truecolor.trueColor = true;
-  const terminal::VtOptions linux = terminal::termOptions("linux");
-  const terminal::VtOptions screen = terminal::termOptions("screen-256color");
-  return {{"xterm-256color", xterm}, {"xterm-256color, COLORTERM=truecolor", truecolor}, {"linux", linux},
-          {"screen-256color", screen}};
+  return {{"xterm-256color", xterm, true, "xterm-256color"},
+          {"linux", terminal::termOptions("linux"), true, "linux"},
+          {"screen-256color", terminal::termOptions("screen-256color"), true, "screen-256color"},
+          {"COLORTERM=truecolor", truecolor, false, nullptr}};
 }
 
 struct StepFigures {
   double sent = 0;
   double fewest = 0;
+  double curses = 0;
   int wrongSent = 0;
   int wrongFewest = 0;
 };
 
-// Renders the whole session for one terminal kind; with search, also finds
-// the fewest bytes of every frame of the steps.
-std::vector<StepFigures> measure(const Kind& kind, bool search) {
+// The search goes from the terminal as it was before the key to the key's
+// last frame, with the clears and bells of all its frames.
+CapturedFrame targetOf(const std::vector<CapturedFrame>& frames) {
+  CapturedFrame target = frames.back();
+  // Each frame that rang sends one bell.
+  target.bells = 0;
+  for (const CapturedFrame& f : frames) {
+    target.cleared = target.cleared || f.cleared;
+    if (f.cleared) target.clearedTo = f.clearedTo;
+    if (f.bells > 0) ++target.bells;
+  }
+  return target;
+}
+
+// The bytes on one line, control bytes as ^ and a letter.
+void show(int step, const char* what, const std::string& bytes) {
+  const char* wanted = std::getenv("IRCPAINT_SHOW_STEP");
+  if (!wanted || std::atoi(wanted) != step) return;
+  std::string text;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      text += '^';
+      text.push_back(static_cast<char>(c + 64));
+    } else {
+      text.push_back(c);
+    }
+  }
+  std::fprintf(stderr, "%s %s\n", what, text.c_str());
+}
+
+// Renders the whole session for one terminal kind, through ncurses too
+// where it draws for the kind; with search, also finds the fewest bytes of
+// every frame of the steps.
+std::vector<StepFigures> measure(const Kind& kind, bool verbose) {
   const Session& s = session();
   std::vector<int> stepOfKey(s.frames.size(), -1);
-  for (std::size_t i = 0; i < s.steps.size(); ++i)
+  int resizeStep = -1;
+  for (std::size_t i = 0; i < s.steps.size(); ++i) {
     for (int k : s.steps[i].keys) stepOfKey[static_cast<std::size_t>(k)] = static_cast<int>(i);
+    if (s.steps[i].name == ResizeStep) resizeStep = static_cast<int>(i);
+  }
   std::vector<StepFigures> figures(s.steps.size());
   terminal::VtRenderer renderer(kind.options);
-  Shown shown;
+  auto shown = std::make_unique<Shown>();
   std::string out;
   renderer.start(out);
-  shown.feed(out);
+  shown->feed(out);
+#ifdef IRCPAINT_BENCH_CURSES
+  std::unique_ptr<bench_support::CursesRenderer> curses;
+  if (kind.curses) {
+    curses = std::make_unique<bench_support::CursesRenderer>(kind.curses, ScreenRows, ScreenColumns);
+    curses->start();
+  }
+#endif
+  auto record = [&](int step, const CapturedFrame& target, const std::string& sent, const std::string& fewestBytes,
+                    const std::string& cursesBytes) {
+    StepFigures& figure = figures[static_cast<std::size_t>(step)];
+    figure.sent += static_cast<double>(sent.size());
+    figure.curses += static_cast<double>(cursesBytes.size());
+    if (!kind.options.trueColor) figure.wrongSent += wrongCells(*shown, target.cells);
+    if (verbose) {
+      show(step, "SENT", sent);
+      show(step, "FEWEST", fewestBytes);
+      show(step, "NCURSES", cursesBytes);
+    }
+  };
+  auto search = [&](int step, const CapturedFrame& target, bool unknown) {
+    if (!kind.search) return std::string();
+    const Found found = fewest(*shown, target, kind.options, unknown);
+    figures[static_cast<std::size_t>(step)].fewest += static_cast<double>(found.bytes.size());
+    figures[static_cast<std::size_t>(step)].wrongFewest += found.wrong;
+    return found.bytes;
+  };
   for (std::size_t k = 0; k < s.frames.size(); ++k) {
     const int step = stepOfKey[k];
-    if (s.frames[k].empty()) continue;
-    // The search goes from the terminal as it was before the key to the
-    // key's last frame, with the clears and bells of all its frames.
-    CapturedFrame target = s.frames[k].back();
-    // Each frame that rang sends one bell.
-    target.bells = 0;
-    for (const CapturedFrame& f : s.frames[k]) {
-      target.cleared = target.cleared || f.cleared;
-      if (f.cleared) target.clearedTo = f.clearedTo;
-      if (f.bells > 0) ++target.bells;
-    }
-    std::string fewestBytes;
-    if (step >= 0 && search) {
-      const Found found = fewest(shown, target, kind.options.eraseFillsColour);
-      figures[static_cast<std::size_t>(step)].fewest += static_cast<double>(found.bytes.size());
-      figures[static_cast<std::size_t>(step)].wrongFewest += found.wrong;
-      fewestBytes = found.bytes;
-    }
-    std::string sent;
-    for (const CapturedFrame& f : s.frames[k]) {
+    if (!s.frames[k].empty()) {
+      const CapturedFrame target = targetOf(s.frames[k]);
+      const std::string fewestBytes = step >= 0 ? search(step, target, false) : std::string();
+      std::string sent;
+      std::string cursesBytes;
+      for (const CapturedFrame& f : s.frames[k]) {
+        out.clear();
+        renderer.render(f.frame(), out);
+        sent += out;
+#ifdef IRCPAINT_BENCH_CURSES
+        if (curses) cursesBytes += curses->render(f);
+#endif
+      }
+      // The key poll or line entry then waits for the next key.
       out.clear();
-      renderer.render(f.frame(), out);
+      renderer.beforeWait(out);
       sent += out;
+      shown->feed(sent);
+      if (step >= 0) record(step, target, sent, fewestBytes, cursesBytes);
     }
-    // The key poll or line entry then waits for the next key.
-    out.clear();
-    renderer.beforeWait(out);
-    sent += out;
-    shown.feed(sent);
-    if (step >= 0) {
-      figures[static_cast<std::size_t>(step)].sent += static_cast<double>(sent.size());
-      if (!kind.options.trueColor) figures[static_cast<std::size_t>(step)].wrongSent += wrongCells(shown, target.cells);
-      if (search && std::getenv("IRCPAINT_SHOW_STEP") && std::atoi(std::getenv("IRCPAINT_SHOW_STEP")) == step)
-        std::fprintf(stderr, "SENT %s\nFEWEST %s\n", sent.c_str(), fewestBytes.c_str());
+    if (static_cast<int>(k) == s.resizeAfter && resizeStep >= 0) {
+      // The terminal grows and shows what it may; the editor draws again.
+      CapturedFrame target = s.frames[k].back();
+      target.bells = 0;
+      target.cleared = false;
+      shown = shown->resized(GrownRows, GrownColumns);
+      const std::string fewestBytes = search(resizeStep, target, true);
+      renderer.resize(GrownRows, GrownColumns);
+      out.clear();
+      renderer.repaint(out);
+      std::string cursesBytes;
+#ifdef IRCPAINT_BENCH_CURSES
+      if (curses) {
+        cursesBytes = curses->resize(GrownRows, GrownColumns);
+        cursesBytes += curses->render(target);
+      }
+#endif
+      shown->feed(out);
+      record(resizeStep, target, out, fewestBytes, cursesBytes);
     }
   }
   for (std::size_t i = 0; i < s.steps.size(); ++i) {
-    const double keys = static_cast<double>(s.steps[i].keys.size());
+    const double keys = static_cast<double>(std::max<std::size_t>(s.steps[i].keys.size(), 1));
     figures[i].sent /= keys;
     figures[i].fewest /= keys;
+    figures[i].curses /= keys;
   }
   return figures;
 }
 
 void BM_FewestBytes(benchmark::State& state) {
+  // ncurses writes the glyphs as UTF-8 only in a UTF-8 locale.
+  if (!std::setlocale(LC_ALL, "C.UTF-8")) std::setlocale(LC_ALL, "");
   const Session& s = session();
   const auto list = kinds();
   std::vector<std::vector<StepFigures>> all;
   for (auto _ : state) {
     all.clear();
-    for (std::size_t i = 0; i < list.size(); ++i) all.push_back(measure(list[i], i == 0));
+    const char* shown = std::getenv("IRCPAINT_SHOW_KIND");
+    const std::size_t verbose = shown ? static_cast<std::size_t>(std::atoi(shown)) : 0;
+    for (std::size_t i = 0; i < list.size(); ++i) all.push_back(measure(list[i], i == verbose));
   }
-  std::printf("\n%-48s %8s %8s %6s", "step (xterm-256color)", "sent", "fewest", "ratio");
-  for (std::size_t i = 1; i < list.size(); ++i) std::printf(" | %s", list[i].term);
+  std::printf("\nBytes per step: ircpaint / fewest / ncurses");
+#ifndef IRCPAINT_BENCH_CURSES
+  std::printf(" (ncurses not built in: 0)");
+#endif
+  std::printf("\n%-46s", "step");
+  for (const Kind& kind : list) std::printf(" | %-25s", kind.term);
   std::printf("\n");
   int wrong = 0;
+  bool withinFewest = true;
+  bool withinCurses = true;
   for (std::size_t step = 0; step < s.steps.size(); ++step) {
-    const StepFigures& x = all[0][step];
-    std::printf("%-48s %8.1f %8.1f %6.2f", s.steps[step].name.c_str(), x.sent, x.fewest, x.sent / x.fewest);
-    for (std::size_t i = 1; i < list.size(); ++i) std::printf(" | %.1f", all[i][step].sent);
+    std::printf("%-46s", s.steps[step].name.c_str());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const StepFigures& x = all[i][step];
+      if (list[i].search) {
+        std::printf(" | %6.1f %6.1f %4.2f %6.1f", x.sent, x.fewest, x.fewest > 0 ? x.sent / x.fewest : 1.0, x.curses);
+      } else {
+        std::printf(" | %6.1f %18s", x.sent, "");
+      }
+      wrong += x.wrongSent + x.wrongFewest;
+    }
     std::printf("\n");
-    for (const auto& kind : all) wrong += kind[step].wrongSent;
-    wrong += x.wrongFewest;
-    state.counters["ratio " + std::to_string(step)] = x.sent / x.fewest;
+    const StepFigures& x = all[0][step];
+    state.counters["ratio " + std::to_string(step)] = x.fewest > 0 ? x.sent / x.fewest : 1.0;
+    withinFewest = withinFewest && x.sent <= 1.15 * x.fewest;
+#ifdef IRCPAINT_BENCH_CURSES
+    withinCurses = withinCurses && x.sent <= x.curses;
+#endif
   }
   std::printf("cells shown wrong after a frame (sent and fewest, every kind): %d\n", wrong);
+  std::printf("xterm-256color: every step at most 1.15 times the fewest: %s; never above ncurses: %s\n",
+              withinFewest ? "yes" : "NO", withinCurses ? "yes" : "NO");
   state.counters["wrong"] = wrong;
 }
 BENCHMARK(BM_FewestBytes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 // renderer and through ncurses, for the very same screens: the editor is
 // drawn by the real console code (a 70 x 15 art of all-different cells), each
 // frame it presents is captured, then rendered both ways and counted.
-#include <sys/stat.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #endif
 
 #include "bench_editor.h"
+#include "curses_renderer.h"
 #include "canvas/canvas.h"
 #include "core/editor.h"
 #include "errors/errors.h"
@@ -27,14 +26,6 @@
 #include "screen/console.h"
 #include "screen/editor_screen.h"
 #include "screen/message.h"
-
-// After our headers, and without its macros: curses names (clear, move,
-// refresh) would otherwise rewrite ours.
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 
 namespace {
 
@@ -98,95 +89,6 @@ std::vector<Step> captureSteps() {
 // The glyph the screen shows for a code, as one wide character.
 wchar_t glyphOf(std::uint8_t code) { return static_cast<wchar_t>(pc::cp437ShownCharacter(code)); }
 
-// The curses colour of a PC colour 0..15.
-short cursesColour(int pc) {
-  static const short ansi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-  return static_cast<short>(ansi[pc & 7] + (pc >= 8 ? 8 : 0));
-}
-
-short pairOf(int fore, int back) { return static_cast<short>(1 + (fore & 15) * 8 + (back & 7)); }
-
-// ncurses on a file we measure; one refresh per frame.
-class CursesRenderer {
- public:
-  CursesRenderer() {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LINES", "25", 1);
-    ::setenv("COLUMNS", "80", 1);
-    out_ = std::tmpfile();
-    in_ = std::fopen("/dev/null", "r");
-    screen_ = newterm("xterm-256color", out_, in_);
-    if (!screen_) {
-      std::fprintf(stderr, "ncurses_compare: newterm failed\n");
-      std::exit(1);
-    }
-    set_term(screen_);
-    start_color();
-    for (int f = 0; f < 16; ++f) {
-      for (int b = 0; b < 8; ++b) init_pair(pairOf(f, b), cursesColour(f), cursesColour(b));
-    }
-    curs_set(0);
-    leaveok(stdscr, TRUE);
-  }
-  ~CursesRenderer() {
-    endwin();
-    delscreen(screen_);
-    std::fclose(out_);
-    std::fclose(in_);
-  }
-
-  // What newterm and a first refresh of the empty screen send.
-  std::string start() {
-    refresh();
-    return taken();
-  }
-
-  std::string render(const CapturedFrame& f) {
-    for (int r = 0; r < terminal::ScreenRows; ++r) {
-      cchar_t row[terminal::ScreenColumns];
-      for (int c = 0; c < terminal::ScreenColumns; ++c) {
-        const ScreenCell& cell = f.cells[r][c];
-        const wchar_t text[2] = {glyphOf(cell.ch), L'\0'};
-        setcchar(&row[c], text, cell.blink ? A_BLINK : A_NORMAL, pairOf(cell.fore, cell.back), nullptr);
-      }
-      mvadd_wchnstr(r, 0, row, terminal::ScreenColumns);
-    }
-    if (f.cursorShape == CursorShape::Hidden) {
-      curs_set(0);
-      leaveok(stdscr, TRUE);
-    } else {
-      curs_set(f.cursorShape == CursorShape::Underline ? 1 : 2);
-      leaveok(stdscr, FALSE);
-      move(f.cursorRow - 1, (f.cursorColumn > terminal::ScreenColumns ? terminal::ScreenColumns : f.cursorColumn) - 1);
-    }
-    refresh();
-    if (f.bells > 0) ::beep();
-    return taken();
-  }
-
- private:
-  // The bytes written since the last call.
-  std::string taken() {
-    std::fflush(out_);
-    struct stat st {};
-    ::fstat(::fileno(out_), &st);
-    const auto size = static_cast<long>(st.st_size);
-    std::string bytes(static_cast<std::size_t>(size - read_), '\0');
-    std::fseek(out_, read_, SEEK_SET);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), out_);
-    bytes.resize(got);
-    std::fseek(out_, 0, SEEK_END);
-    read_ = size;
-    return bytes;
-  }
-
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  SCREEN* screen_ = nullptr;
-  long read_ = 0;
-};
-
 #ifdef IRCPAINT_COMPARE_CHECK
 // A terminal that the bytes go into, to check that both renderings show the
 // frame.
@@ -248,11 +150,9 @@ int main() {
   }
   const std::vector<Step> steps = captureSteps();
 
-  // As on xterm-256color, which erases in the current background colour.
-  terminal::VtOptions options;
-  options.eraseFillsColour = true;
-  terminal::VtRenderer ours(options);
-  CursesRenderer theirs;
+  // Both as on xterm-256color.
+  terminal::VtRenderer ours(terminal::termOptions("xterm-256color"));
+  bench_support::CursesRenderer theirs("xterm-256color", terminal::ScreenRows, terminal::ScreenColumns);
 #ifdef IRCPAINT_COMPARE_CHECK
   ShownScreen oursShown;
   ShownScreen theirsShown;

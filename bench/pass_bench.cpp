@@ -38,8 +38,7 @@ class CountingTerminal : public terminal::Terminal {
   std::size_t bytes = 0;
 
  private:
-  // As on xterm-256color, which erases in the current background colour.
-  terminal::VtRenderer renderer_{terminal::VtOptions{false, false, true}};
+  terminal::VtRenderer renderer_{terminal::termOptions("xterm-256color")};
   std::string out_;
 };
 

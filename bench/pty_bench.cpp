@@ -10,6 +10,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -144,28 +145,34 @@ double percentile(std::vector<double> samples, double p) {
 }
 
 // From writing a key to the moment the pass that shows its effect (the
-// lit column marker and the position line) has been read back.
+// lit column marker and the position line) has been read back; "6" and "4"
+// in turn. Negative when the effect never showed.
+double keyToScreenSeconds(PtySession& s, bool right) {
+  const int x = right ? 2 : 1;
+  const std::string position = positionText(x, 1);
+  const auto shown = [&](const PtySession& p) {
+    return p.hasText(PositionRow, 1, position) && p.cell(ColumnMarkerRow, x + 1).fore == 14;
+  };
+  const auto start = Clock::now();
+  s.type(right ? "6" : "4");
+  const bool ok = s.waitFor("the cursor moved", shown);
+  const std::chrono::duration<double> took = Clock::now() - start;
+  return ok ? took.count() : -1.0;
+}
+
 void BM_KeyToScreenLatency(benchmark::State& state) {
   PtySession s;
   if (!startEditor(s) && failedToStart(state, s)) return;
   std::vector<double> micros;
   bool right = true;
   for (auto _ : state) {
-    const int x = right ? 2 : 1;
-    const std::string position = positionText(x, 1);
-    const auto shown = [&](const PtySession& p) {
-      return p.hasText(PositionRow, 1, position) && p.cell(ColumnMarkerRow, x + 1).fore == 14;
-    };
-    const auto start = Clock::now();
-    s.type(right ? "6" : "4");
-    const bool ok = s.waitFor("the cursor moved", shown);
-    const std::chrono::duration<double> took = Clock::now() - start;
-    if (!ok) {
+    const double took = keyToScreenSeconds(s, right);
+    if (took < 0) {
       state.SkipWithError("the key's effect never showed");
       break;
     }
-    state.SetIterationTime(took.count());
-    micros.push_back(took.count() * 1e6);
+    state.SetIterationTime(took);
+    micros.push_back(took * 1e6);
     right = !right;
   }
   state.counters["median_us"] = percentile(micros, 0.5);
@@ -174,6 +181,54 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
   state.counters["max_us"] = percentile(micros, 1.0);
 }
 BENCHMARK(BM_KeyToScreenLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The same keys to this editor and, in turn, to another build of it (its
+// binary named by IRCPAINT_EDITOR_BEFORE, say one built from an earlier
+// commit), so both are measured under the same load in one run.
+void BM_KeyToScreenLatencyAgainstBefore(benchmark::State& state) {
+  const char* before = std::getenv("IRCPAINT_EDITOR_BEFORE");
+  if (!before) {
+    state.SkipWithError("IRCPAINT_EDITOR_BEFORE names no editor to compare with");
+    return;
+  }
+  PtySession now;
+  ircpaint::testing_support::PtyOptions options;
+  options.argv = {before};
+  PtySession then(options);
+  if (!startEditor(now) && failedToStart(state, now)) return;
+  if (!startEditor(then) && failedToStart(state, then)) return;
+  std::vector<double> nowMicros;
+  std::vector<double> thenMicros;
+  bool right = true;
+  bool nowFirst = true;
+  for (auto _ : state) {
+    // Each goes first every other key.
+    double a = 0;
+    double b = 0;
+    if (nowFirst) {
+      a = keyToScreenSeconds(now, right);
+      b = keyToScreenSeconds(then, right);
+    } else {
+      b = keyToScreenSeconds(then, right);
+      a = keyToScreenSeconds(now, right);
+    }
+    nowFirst = right ? !nowFirst : nowFirst;
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a key's effect never showed");
+      break;
+    }
+    state.SetIterationTime(a);
+    nowMicros.push_back(a * 1e6);
+    thenMicros.push_back(b * 1e6);
+    right = !right;
+  }
+  for (const auto& [name, micros] : {std::pair{"", &nowMicros}, std::pair{"before_", &thenMicros}}) {
+    state.counters[std::string(name) + "median_us"] = percentile(*micros, 0.5);
+    state.counters[std::string(name) + "p90_us"] = percentile(*micros, 0.9);
+    state.counters[std::string(name) + "p99_us"] = percentile(*micros, 0.99);
+  }
+}
+BENCHMARK(BM_KeyToScreenLatencyAgainstBefore)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // Where the editor waits for a key while nobody types.
 enum class IdlePlace { Editor, Greeting, Message, ErrorStop };

@@ -55,7 +55,7 @@ ScreenCells editorScreen() {
 
 void BM_RenderUnchangedFrame(benchmark::State& state) {
   const ScreenCells cells = editorScreen();
-  VtRenderer renderer;
+  VtRenderer renderer(ircpaint::terminal::termOptions("xterm-256color"));
   std::string out;
   Frame frame;
   frame.cells = &cells;
@@ -73,7 +73,7 @@ BENCHMARK(BM_RenderUnchangedFrame);
 
 void BM_RenderOneCellChange(benchmark::State& state) {
   ScreenCells cells = editorScreen();
-  VtRenderer renderer;
+  VtRenderer renderer(ircpaint::terminal::termOptions("xterm-256color"));
   std::string out;
   Frame frame;
   frame.cells = &cells;
@@ -94,7 +94,9 @@ BENCHMARK(BM_RenderOneCellChange);
 
 void BM_RenderFullRepaint(benchmark::State& state) {
   const ScreenCells cells = editorScreen();
-  VtRenderer renderer(ircpaint::terminal::VtOptions{state.range(0) != 0, false});
+  ircpaint::terminal::VtOptions options = ircpaint::terminal::termOptions("xterm-256color");
+  options.trueColor = state.range(0) != 0;
+  VtRenderer renderer(options);
   std::string out;
   Frame frame;
   frame.cells = &cells;

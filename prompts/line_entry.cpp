@@ -103,23 +103,25 @@ Action actionOf(terminal::Key key) {
   }
 }
 
-// Whether the key leaves insert mode before it acts.
-bool setsOverwrite(Action a) {
+// The keys that move the cursor within the line.
+bool movesCursor(Action a) {
   switch (a) {
-    case Action::Enter:
     case Action::Left:
     case Action::Right:
     case Action::Home:
     case Action::End:
     case Action::WordLeft:
     case Action::WordRight:
-    case Action::CutToEnd:
-    case Action::ClearLine:
-    case Action::OverwriteOnly:
       return true;
     default:
       return false;
   }
+}
+
+// Whether the key leaves insert mode before it acts.
+bool setsOverwrite(Action a) {
+  return movesCursor(a) || a == Action::Enter || a == Action::CutToEnd || a == Action::ClearLine ||
+         a == Action::OverwriteOnly;
 }
 
 bool isWordChar(char c) {
@@ -167,19 +169,15 @@ class LineEditor {
  private:
   // Carries out one editing key; true for Enter.
   bool act(Action action) {
+    if (movesCursor(action)) {
+      move(action);
+      return false;
+    }
     switch (action) {
       case Action::Enter:
         pos_ = line_.size();
         placeCursor();
         return true;
-      case Action::Left:
-      case Action::Right:
-      case Action::Home:
-      case Action::End:
-      case Action::WordLeft:
-      case Action::WordRight:
-        move(action);
-        break;
       case Action::Backspace:
       case Action::Del:
       case Action::CutToEnd:
@@ -203,9 +201,7 @@ class LineEditor {
       case Action::Beep:
         beep();
         break;
-      case Action::Type:
-      case Action::OverwriteOnly:
-      case Action::Ignore:
+      default:  // a typed key, Ctrl+J, a key without effect
         break;
     }
     return false;

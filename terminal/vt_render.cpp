@@ -699,9 +699,10 @@ void VtRenderer::Drawing::render(const Frame& frame, std::string& out) {
     renderNotice(frame, out);
     return;
   }
-  // A frame that draws most of the screen may start with an erase of it.
-  const bool manyChanges = frame.cells && (frame.cleared || changedCells(*frame.cells) >= ScreenRows * ScreenColumns / 4);
-  if (!(manyChanges && options_.eraseFillsColour)) {
+  // A frame that draws much of the screen may start with an erase of it.
+  const bool mayErase = options_.eraseFillsColour && frame.cells &&
+                        (frame.cleared || changedCells(*frame.cells) >= ScreenRows * ScreenColumns / 4);
+  if (!mayErase) {
     renderFrame(frame, nullptr, out);
     return;
   }

@@ -96,7 +96,8 @@ constexpr const char* HelpAfterTargets =
     "                  record with a width or a font) or between glyphs of a\n"
     "                  row of blocks, else a move to the next multiple of 8; a\n"
     "                  lone CR in a piece with a record is the glyph. svg and\n"
-    "                  html keep the art's whole width.\n"
+    "                  html keep the art's whole width, and draw the SAUCE font\n"
+    "                  IBM VGA50 (8 x 8) with square cells.\n"
     "  --columns N     ANSI art N columns wide, whatever its record says.\n"
     "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
     "                  blinking (off), whatever its record says.\n"
@@ -279,14 +280,20 @@ constexpr TargetRow Targets[] = {
      "                  terminal (cat shows the art); default colours are the\n"
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
-     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults, {false, 0, 0, r.options.svgPatch}); },
+     [](const WriterRequest& r) {
+       SvgSize size{false, 0, 0, r.options.svgPatch};
+       size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
+       return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
+     },
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
      "                  as lines.\n",
      true},
     {"html", {".html", ".htm"},
-     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     [](const WriterRequest& r) {
+       return htmlWriter(r.out, r.title, r.options.defaults, r.options.pictureFont == PackagedFont::Vga8x8);
+     },
      true, PcColours::Vga, false, false,
      "a web page with the art on the same cell grid.\n",
      true},

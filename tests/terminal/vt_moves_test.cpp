@@ -1,8 +1,9 @@
 // The renderer's cheaper ways between changed cells (relative moves, CR,
-// LF, BS, cells written again, other orders of the runs, the erase after a
-// clear) must still leave every cell exactly as the frame has it: each case
-// is replayed in libvterm and in the strict test terminal, which also
-// refuses a relative move from the last column.
+// LF, BS, the row or column alone, cells written again, other orders of the
+// runs, repeats and erases) must still leave every cell exactly as the frame
+// has it: each case is replayed, for each TERM, in libvterm and in the
+// strict test terminal, which also refuses a relative move from the last
+// column and any sequence the TERM does not declare.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -416,6 +417,91 @@ TEST(VtMoves, RunsOfEqualCellsGoOutAsRepeatsAndErasesWhereDeclared) {
       if (name == "xterm-256color" || name == "xterm-256color 24x80" || name == "truecolor") expected = c.xterm;
       for (char final : {'b', 'X', 'K'}) {
         EXPECT_EQ(sends(bytes, final), std::string(expected).find(final) != std::string::npos) << final;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Long runs of equal cells (blanks half the time, some blinking, some to the
+// end of the row), one frame after the other, on every kind of terminal:
+// whatever mix of repeats, erases and glyphs goes out, both terminals show
+// each frame exactly.
+TEST(VtMoves, RandomRunsOfEqualCellsKeepTheTerminalExact) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937 random(77);
+    Replay replay(kind);
+    ScreenCells cells = editorLike();
+    for (int step = 0; step < 300; ++step) {
+      const int runs = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < runs; ++k) {
+        const int row = static_cast<int>(random() % 25);
+        const int from = static_cast<int>(random() % 80);
+        const int to = random() % 3 == 0 ? 80 : std::min(80, from + 1 + static_cast<int>(random() % 40));
+        const bool blank = random() % 2 == 0;
+        const ScreenCell cell{static_cast<std::uint8_t>(blank ? (random() % 4 == 0 ? 255 : 32) : 33 + random() % 200),
+                        static_cast<std::uint8_t>(random() % 16), static_cast<std::uint8_t>(random() % 8),
+                        random() % 7 == 0};
+        for (int c = from; c < to; ++c) cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = cell;
+      }
+      const auto shape = static_cast<CursorShape>(random() % 3);
+      const Frame f = frameOf(cells, shape, 1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 81));
+      replay.show(f);
+      replay.expectShows(f);
+      if (testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "step " << step;
+        return;
+      }
+    }
+  }
+}
+
+// After a resize the terminal may have kept, reflowed or cleared what it
+// showed: the repaint must draw every cell and blank the space around the
+// screen whatever stands there.
+TEST(VtMoves, AResizeRepaintReliesOnNothingTheTerminalKept) {
+  struct Size {
+    int rows, columns;
+  };
+  for (const Kind& kind : kinds()) {
+    for (Size size : {Size{30, 100}, Size{25, 80}, Size{24, 80}, Size{26, 81}}) {
+      SCOPED_TRACE(std::string(kind.name) + " to " + std::to_string(size.rows) + "x" + std::to_string(size.columns));
+      Replay replay(kind);
+      const ScreenCells cells = editorLike();
+      const Frame before = frameOf(cells, CursorShape::Underline, 21, 12);
+      replay.show(before);
+      // Whatever the terminal made of its old lines: coloured text in every
+      // cell.
+      LibvtermScreen libvterm(size.rows, size.columns);
+      VtScreen strict(size.rows, size.columns, kind.options);
+      std::string left = "\x1b[?7l";
+      for (int r = 1; r <= size.rows; ++r) {
+        left += "\x1b[" + std::to_string(r) + "H\x1b[3" + std::to_string(r % 8) + ";4" + std::to_string((r + 3) % 8) + "m";
+        left += std::string(static_cast<std::size_t>(size.columns), static_cast<char>('a' + r % 26));
+      }
+      left += "\x1b[0m";
+      libvterm.feed(left);
+      strict.feed(left);
+      strict.unknown.clear();
+      replay.renderer.resize(size.rows, size.columns);
+      std::string out;
+      replay.renderer.repaint(out);
+      libvterm.feed(out);
+      strict.feed(out);
+      ASSERT_EQ(firstDifference(libvterm, cells), "");
+      ASSERT_TRUE(strict.unknown.empty()) << strict.unknown.front();
+      ASSERT_EQ(strict.outsideWrites, 0);
+      for (int r = 0; r < size.rows; ++r) {
+        for (int c = 0; c < size.columns; ++c) {
+          if (r < std::min(size.rows, 25) && c < 80) continue;
+          const LibvtermScreen::Seen seen = libvterm.at(r, c);
+          ASSERT_TRUE(seen.glyph == U' ' && seen.back == -1) << "outside the screen, row " << r + 1 << " column " << c + 1;
+          ASSERT_EQ(strict.at(r + 1, c + 1).glyph, U' ') << "outside the screen, row " << r + 1 << " column " << c + 1;
+        }
       }
     }
   }
