@@ -96,7 +96,8 @@ constexpr const char* HelpAfterTargets =
     "                  record with a width or a font) or between glyphs of a\n"
     "                  row of blocks, else a move to the next multiple of 8; a\n"
     "                  lone CR in a piece with a record is the glyph. svg and\n"
-    "                  html keep the art's whole width.\n"
+    "                  html keep the art's whole width, and draw the SAUCE font\n"
+    "                  IBM VGA50 (8 x 8) with square cells.\n"
     "  --columns N     ANSI art N columns wide, whatever its record says.\n"
     "  --ice on|off    ANSI art's blink as a bright background (on) or\n"
     "                  blinking (off), whatever its record says.\n"
@@ -279,14 +280,20 @@ constexpr TargetRow Targets[] = {
      "                  terminal (cat shows the art); default colours are the\n"
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
-     [](const WriterRequest& r) { return svgWriter(r.out, r.title, r.options.defaults, {false, 0, 0, r.options.svgPatch}); },
+     [](const WriterRequest& r) {
+       SvgSize size{false, 0, 0, r.options.svgPatch};
+       size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
+       return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
+     },
      false, PcColours::Vga, false, false,
      "a picture, cells of 10 x 20 pixels; blocks, shades and\n"
      "                  frame lines drawn as shapes, underline and strike-through\n"
      "                  as lines.\n",
      true},
     {"html", {".html", ".htm"},
-     [](const WriterRequest& r) { return htmlWriter(r.out, r.title, r.options.defaults); },
+     [](const WriterRequest& r) {
+       return htmlWriter(r.out, r.title, r.options.defaults, r.options.pictureFont == PackagedFont::Vga8x8);
+     },
      true, PcColours::Vga, false, false,
      "a web page with the art on the same cell grid.\n",
      true},
@@ -670,6 +677,13 @@ class ReadAhead : public ByteSource {
   bool whole_ = false;
 };
 
+// Takes cells and keeps none: for a look at what an input is.
+struct NoCells : CellSink {
+  void cells(std::span<const Cell>) override {}
+  void endRow() override {}
+  void finish() override {}
+};
+
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
 constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
@@ -863,6 +877,17 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       done();
       return 0;
     }
+    const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
+    std::optional<ReadAhead> ahead;
+    if (kind != Kind::Mrc) {
+      ahead.emplace(source, ExportBytes + 1);
+      // The editor's export is code page 437 art too: a picture of it is in
+      // the PC's font.
+      NoCells none;
+      if (o.target->bitmap && ahead->whole() && readExportLayout(ahead->head(), none, encoding, o.target->pcColours)) {
+        o.pictureFont = PackagedFont::Vga8x16;
+      }
+    }
     const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
     if (kind == Kind::Mrc) {
       std::string bytes;
@@ -876,10 +901,8 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       }
       readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
-      const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
-      ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
-        readIrcText(ahead, *writer, warn, encoding);
+      if (!(ahead->whole() && readExportLayout(ahead->head(), *writer, encoding, o.target->pcColours))) {
+        readIrcText(*ahead, *writer, warn, encoding);
       }
     }
     done();

@@ -6,6 +6,7 @@
 #include "convert/write/writers.h"
 #include "convert/write/picture.h"
 #include "base/utf8.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -34,6 +35,13 @@ bool paintedByClass(int ch) { return ch >= 0 && (isShade(ch) || !lineRects(ch).e
 bool drawnAsShape(int ch) { return ch >= 0 && (blockClass(ch) || paintedByClass(ch)); }
 
 std::string px(int n) { return std::to_string(n) + "px"; }
+
+// A glyph the page's font may lack (braille, most symbols beyond code page
+// 437): a fallback font draws it with an advance of its own, so it has a
+// box of one cell to itself and the grid holds.
+bool boxed(const Cell& c) {
+  return c.width == 1 && c.glyph >= 0x250 && !pc::unicodeToCp437High(c.glyph).has_value();
+}
 
 // The images of a shade or line class: a 2 by 2 tile of dots for a shade,
 // for a line one image per piece, each a stripe of the piece's width in a
@@ -66,7 +74,8 @@ std::string shapeRule(int ch) {
 
 class HtmlWriter : public CellSink {
  public:
-  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults) : out_(out), colours_{defaults} {
+  HtmlWriter(std::string& out, std::string_view title, PictureColours defaults, bool squareCells)
+      : out_(out), colours_{defaults}, squareCells_(squareCells) {
     out_ += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     appendEscaped(out_, validUtf8(title));
     // Each cell is a box of 10 by 20 pixels: the letter spacing makes every
@@ -81,12 +90,16 @@ class HtmlWriter : public CellSink {
             " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
             "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
             "pre.art .w { width: 20px; overflow: hidden; letter-spacing: 0; }\n"
+            "pre.art .g { width: 10px; overflow: hidden; letter-spacing: 0; }\n"
             "pre.art .s { -webkit-text-fill-color: transparent; }\n"
             "pre.art .bf { box-shadow: inset 0 20px; }\n"
             "pre.art .bu { box-shadow: inset 0 10px; }\n"
             "pre.art .bl { box-shadow: inset 0 -10px; }\n"
             "pre.art .bw { box-shadow: inset 5px 0; }\n"
             "pre.art .be { box-shadow: inset -5px 0; }\n";
+    // Square cells (the 8 x 8 font of ANSI art's VGA50): the same grid at
+    // half the height.
+    if (squareCells_) out_ += "pre.art { transform: scaleY(0.5); transform-origin: 0 0; }\n";
     for (int ch = 0; ch < 256; ++ch) {
       if (paintedByClass(ch)) out_ += shapeRule(ch);
     }
@@ -107,9 +120,15 @@ class HtmlWriter : public CellSink {
   void endRow() override {
     writeCells();
     out_ += '\n';
+    ++rows_;
   }
 
-  void finish() override { out_ += "</pre>\n</body>\n</html>\n"; }
+  void finish() override {
+    out_ += "</pre>\n";
+    // What follows the halved art starts where it ends.
+    if (squareCells_) out_ += "<div style=\"margin-top:-" + std::to_string(rows_ * CellHeight / 2) + "px\"></div>\n";
+    out_ += "</body>\n</html>\n";
+  }
 
  private:
   static constexpr std::size_t PartCells = 4096;
@@ -129,7 +148,8 @@ class HtmlWriter : public CellSink {
         while (end < row_.size() && row_[end].width == 0) text += encodeUtf8(row_[end++].glyph);
         if (end >= row_.size()) break;
         const Cell& next = row_[end];
-        const bool joins = row_[x].width == 1 && next.width == 1 && colours_.of(next) == first &&
+        const bool joins = row_[x].width == 1 && next.width == 1 && !boxed(row_[x]) && !boxed(next) &&
+                           colours_.of(next) == first &&
                            (shape ? shapeCode(next.glyph) == code && joinsRun(code) : !drawnAsShape(shapeCode(next.glyph)));
         if (!joins) break;
       }
@@ -139,6 +159,7 @@ class HtmlWriter : public CellSink {
         classes += blockClass(code) ? blockClass(code) : "c" + std::to_string(code);
       }
       if (row_[x].width == 2) classes += classes.empty() ? "w" : " w";
+      if (boxed(row_[x])) classes += classes.empty() ? "g" : " g";
       out_ += "<span";
       if (!classes.empty()) out_ += " class=\"" + classes + "\"";
       out_ += " style=\"color:" + first.foreHex();
@@ -157,12 +178,15 @@ class HtmlWriter : public CellSink {
   std::string& out_;
   PictureLook colours_;
   std::vector<Cell> row_;
+  const bool squareCells_;
+  long rows_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults) {
-  return std::make_unique<HtmlWriter>(out, title, defaults);
+std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults,
+                                     bool squareCells) {
+  return std::make_unique<HtmlWriter>(out, title, defaults, squareCells);
 }
 
 }  // namespace ircpaint::convert

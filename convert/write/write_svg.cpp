@@ -50,11 +50,16 @@ void appendShadePattern(std::string& out, int ch, std::uint32_t rgb) {
 
 // The picture's size as its <svg> attributes, padded with blanks to the
 // room kept for it (blanks between attributes are nothing to a reader).
-std::string sizeAttributes(long width, long height) {
+// Square cells show the same drawing at half its height.
+std::string sizeAttributes(long width, long height, bool squareCells) {
   const std::string w = std::to_string(width), h = std::to_string(height);
+  if (squareCells) {
+    return "width=\"" + w + "\" height=\"" + std::to_string(height / 2) + "\" viewBox=\"0 0 " + w + " " + h +
+           "\" preserveAspectRatio=\"none\"";
+  }
   return "width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\"";
 }
-constexpr std::size_t SizeRoom = 80;
+constexpr std::size_t SizeRoom = 120;
 
 class SvgWriter : public CellSink {
  public:
@@ -66,7 +71,7 @@ class SvgWriter : public CellSink {
     // line between them at any scale. The font is the whole picture's.
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
     sizeAt_ = out_.size();
-    std::string attributes = sizeAttributes(size_.columns * CellWidth, size_.rows * CellHeight);
+    std::string attributes = sizeAttributes(size_.columns * CellWidth, size_.rows * CellHeight, size_.squareCells);
     if (!size_.known) attributes.resize(SizeRoom, ' ');
     out_ += attributes +
             " shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
@@ -93,7 +98,7 @@ class SvgWriter : public CellSink {
 
   void finish() override {
     if (!size_.known) {
-      std::string attributes = sizeAttributes(width_ * CellWidth, rows_ * CellHeight);
+      std::string attributes = sizeAttributes(width_ * CellWidth, rows_ * CellHeight, size_.squareCells);
       attributes.resize(SizeRoom, ' ');
       if (size_.patch) {
         size_.patch(sizeAt_, attributes);

@@ -44,7 +44,10 @@ struct PictureColours {
   Colour fore = Colour::irc(1);
   Colour back = Colour::irc(0);
 };
-std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults);
+// squareCells: cells as tall as wide, for ANSI art in the 8 x 8 font of
+// SAUCE's "IBM VGA50".
+std::unique_ptr<CellSink> htmlWriter(std::string& out, std::string_view title, PictureColours defaults,
+                                     bool squareCells = false);
 // The size of an svg picture: known before the first row (from a first
 // pass over the input), or written once the last row is drawn, over the
 // room kept for it at the picture's start: by patch, given the byte of the
@@ -54,6 +57,8 @@ struct SvgSize {
   bool known = false;
   long columns = 0, rows = 0;
   std::function<void(std::size_t at, std::string_view bytes)> patch;
+  // Cells as tall as wide, as htmlWriter's squareCells.
+  bool squareCells = false;
 };
 std::unique_ptr<CellSink> svgWriter(std::string& out, std::string_view title, PictureColours defaults,
                                     SvgSize size = {});

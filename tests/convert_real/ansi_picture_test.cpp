@@ -20,7 +20,6 @@ namespace {
 using namespace convert_test;
 
 constexpr int CellW = 10;
-constexpr int CellH = 20;
 
 Rgb vga(int colour) { return rgbOf(pc::vgaHex(colour)); }
 
@@ -54,11 +53,14 @@ struct Piece {
   Layout layout;
   bool ice;
   std::uint32_t seed;
+  // SAUCE's font: "IBM VGA50" has square cells.
+  const char* font = "";
 };
 
 const Piece pieces[] = {
     {"ice.ans", 25, Layout::Positioned, true, 11},
     {"plain.ans", 40, Layout::Lines, false, 12},
+    {"vga50.ans", 50, Layout::Lines, false, 13, "IBM VGA50"},
 };
 
 TEST(AnsiPictures, EveryCellInTheVgaColours) {
@@ -69,6 +71,8 @@ TEST(AnsiPictures, EveryCellInTheVgaColours) {
     f.title = p.file;
     f.lines = p.height;
     f.ice = p.ice;
+    f.font = p.font;
+    const int CellH = f.font.empty() ? 20 : 10;
     std::string bytes = ansiFile(art, p.layout, p.seed);
     bytes += sauceTail(f, bytes.size());
     drive.write(p.file, bytes);

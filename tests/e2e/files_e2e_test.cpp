@@ -257,6 +257,52 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   RecordProperty("saves_cut_by_a_kill", cutSaves);
 }
 
+// SIGKILL at random moments while the editor saves again and again over a
+// file with another hard link: after the next start both names show one
+// whole save (a rewrite cut off is finished from its journal).
+TEST(FilesOnARealDisk, AKillDuringASaveOverAHardLinkedFileIsWholeAfterTheNextStart) {
+  TempDrive drive;
+  PtyOptions o = onDrive(drive);
+  std::string whole[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(saveNewArt(drive, 70 - i * 60, 15 - i * 10, "pic"));
+    whole[i] = drive.read("pic.mrc");
+  }
+  fs::create_hard_link(drive.mirc() / "pic.mrc", drive.mirc() / "other.mrc");
+  std::mt19937 rng(2727);
+  int kills = 0, torn = 0;
+  for (int round = 0; round < 30; ++round) {
+    {
+      PtySession s(o);
+      const int art = round % 2;
+      ASSERT_TRUE(startArt(s, 70 - art * 60, 15 - art * 10));
+      std::string saves;
+      for (int n = 0; n < 40; ++n) saves += "!pic\r";
+      s.type(saves);
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
+      while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
+      ASSERT_TRUE(s.running()) << "the saves ended before the kill";
+      s.sendSignal(SIGKILL);
+      ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
+      ++kills;
+    }
+    {
+      // The next start.
+      PtySession s(o);
+      ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
+      s.closeMaster();
+      ASSERT_EQ(s.waitForExit(), 0);
+    }
+    const std::string now = drive.read("pic.mrc");
+    if (now != whole[0] && now != whole[1]) ++torn;
+    EXPECT_EQ(drive.read("other.mrc"), now) << "one file under both names";
+    EXPECT_EQ(fs::hard_link_count(drive.mirc() / "pic.mrc"), 2u);
+  }
+  EXPECT_EQ(torn, 0) << "of " << kills << " kills";
+  for (const std::string& name : entries(drive.mirc())) EXPECT_FALSE(name.starts_with(".~ircpaint-journal-")) << name;
+}
+
 // Two editors on one drive load at the same moments; each gets the right
 // answer every time, and neither disturbs the other's probe.
 TEST(FilesOnARealDisk, TwoEditorsLoadingAtOnceBothGetTheRightAnswer) {
