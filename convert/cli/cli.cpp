@@ -677,6 +677,13 @@ class ReadAhead : public ByteSource {
   bool whole_ = false;
 };
 
+// Takes cells and keeps none: for a look at what an input is.
+struct NoCells : CellSink {
+  void cells(std::span<const Cell>) override {}
+  void endRow() override {}
+  void finish() override {}
+};
+
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
 constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
@@ -870,6 +877,17 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       done();
       return 0;
     }
+    const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
+    std::optional<ReadAhead> ahead;
+    if (kind != Kind::Mrc) {
+      ahead.emplace(source, ExportBytes + 1);
+      // The editor's export is code page 437 art too: a picture of it is in
+      // the PC's font.
+      NoCells none;
+      if (o.target->bitmap && ahead->whole() && readExportLayout(ahead->head(), none, encoding, o.target->pcColours)) {
+        o.pictureFont = PackagedFont::Vga8x16;
+      }
+    }
     const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
     if (kind == Kind::Mrc) {
       std::string bytes;
@@ -883,10 +901,8 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       }
       readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
     } else {
-      const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
-      ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
-        readIrcText(ahead, *writer, warn, encoding);
+      if (!(ahead->whole() && readExportLayout(ahead->head(), *writer, encoding, o.target->pcColours))) {
+        readIrcText(*ahead, *writer, warn, encoding);
       }
     }
     done();

@@ -446,12 +446,15 @@ TEST(PngPicture, APictureTooLargeOrAFontMissingIsRefusedBeforeAnyPixel) {
 
 TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
   NEED_FONTS();
-  // The same glyphs by the VGA font (an export, --from txt, --encoding
-  // cp437) and by Unifont (other IRC text): 'A' differs between the two.
+  // The same glyphs by the VGA font (--from txt, --encoding cp437, the
+  // editor's export) and by Unifont (other IRC text): 'A' differs between
+  // the two.
   const std::string cp437 = "\x03" "1,0A\xDB";
   const Image vga = pictureOf(cp437, {"--from", "txt"});
   const Image uni = pictureOf("\x03" "1,0A\xE2\x96\x88", {"--from", "irc"});
   const Image named = pictureOf(cp437, {"--encoding", "cp437"});
+  // The editor's export for /play, known by its layout.
+  const Image exported = pictureOf("\x03" "1,00A\x0f\x03" "1,00\xDB\x0f\r\n");
   const convert::BitmapFont font = convert::loadPackagedFont(PackagedFont::Vga8x16);
   const auto a = font.glyph(U'A');
   const Rgb black{0, 0, 0};
@@ -460,6 +463,7 @@ TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
       const bool ink = (a->rows[y] << x & 0x80000000u) != 0;
       EXPECT_EQ(vga.at(x, y) == black, ink) << x << "," << y;
       EXPECT_EQ(named.at(x, y) == black, ink) << x << "," << y;
+      EXPECT_EQ(exported.at(x, y) == black, ink) << x << "," << y;
     }
   }
   EXPECT_NE(inked(vga, 0, 1, black), inked(uni, 0, 1, black));

@@ -78,15 +78,6 @@ bool waitForReport(PtySession& s, const std::string& message) {
                    [&](const PtySession& p) { return screenHas(p, message + " in module IRCPAINT at address "); });
 }
 
-// The error stop's wait ignores keys typed during its pause.
-bool endWithKeys(PtySession& s) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.type("x");
-    if (s.endsWithin(250ms)) return true;
-  }
-  return false;
-}
-
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -106,7 +97,7 @@ void loadEndsWith(PtySession& s, const std::string& message) {
   ASSERT_TRUE(fileCommand(s, "@", "pic"));
   ASSERT_TRUE(waitForReport(s, message));
   EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
@@ -184,7 +175,7 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
     ASSERT_TRUE(startArt(s, 70, 15));
     ASSERT_TRUE(fileCommand(s, "!", "pic"));
     ASSERT_TRUE(waitForReport(s, "Disk full"));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
   }
   EXPECT_EQ(drive.read("pic.mrc"), earlier) << "the earlier art, byte for byte";
@@ -472,7 +463,7 @@ TEST(FilesOnARealDisk, AnArtFolderThatCannotBeMadeStillLetsTheEditorRun) {
     ASSERT_TRUE(startArt(s, 2, 1));
     ASSERT_TRUE(fileCommand(s, c.command, "pic"));
     ASSERT_TRUE(waitForReport(s, c.report));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_EQ(s.stderrBytes(), "ircpaint: C:\\mirc\\ (" + (root / "mirc").string() +
                                    ") could not be made: Not a directory\n");
@@ -576,7 +567,7 @@ TEST(FilesOnARealDisk, AFileSizeLimitFailsTheSaveAndIsNamed) {
   ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
   ASSERT_TRUE(fileCommand(s, "!", "pic"));
   ASSERT_TRUE(waitForReport(s, "Disk full"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0) << "not ended by SIGXFSZ";
   EXPECT_NE(s.stderrBytes().find("C:\\mirc\\: the file size limit (ulimit -f) is reached"), std::string::npos)
       << s.stderrBytes();
