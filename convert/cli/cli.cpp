@@ -146,6 +146,13 @@ constexpr const char* HelpAfterTargets =
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
+    "                  Without --to, OUT's extension gives the target (.mrc,\n"
+    "                  .txt or .irc, .html or .htm, .svg, .png); OUT may not\n"
+    "                  be INPUT itself, under any name.\n"
+    "  -o FOLDER/ INPUT...\n"
+    "                  each input into FOLDER under its own name with the\n"
+    "                  target's extension (pic.mrc to FOLDER/pic.html), for\n"
+    "                  galleries; a bad input is told, the others written.\n"
     "  -q, --quiet     no warnings, so /exec -o sends only the art (a fault\n"
     "                  is still said, and the exit status tells it).\n"
     "  --help          show this help.\n"
@@ -198,6 +205,8 @@ struct Options {
   int pictureColumns = 0;
   std::optional<std::string> output;
   std::optional<std::string> input;
+  // Inputs past the first, each converted into the folder -o names.
+  std::vector<std::string> moreInputs;
   bool targetGiven = false;
   bool quiet = false;
   // Where the svg's size goes once known.
@@ -517,6 +526,11 @@ const ValueOption* valueOptionNamed(std::string_view name) {
   return nullptr;
 }
 
+// A name that stands for a folder, as the many inputs' outputs go to: one
+// ending in / (without it a folder is refused as an output, as the shell
+// refuses it).
+bool isFolderName(const std::string& name) { return !name.empty() && name.back() == '/'; }
+
 // Kinds of file the converter knows but writes no target of: an output so
 // named is refused rather than given another kind.
 constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
@@ -554,8 +568,11 @@ Options parseArguments(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
-      if (o.input) throw UsageError{"more than one input given ('" + *o.input + "' and '" + a + "')"};
-      o.input = a;
+      if (o.input) {
+        o.moreInputs.push_back(a);
+      } else {
+        o.input = a;
+      }
     } else if (a == "--") {
       optionsEnd = true;
     } else if (a == "--help" || a == "-h") {
@@ -589,7 +606,11 @@ Options parseArguments(const std::vector<std::string>& args) {
   }
   // The output's extension gives a target not given; one given that it
   // contradicts is told after what goes with it.
-  const bool named = o.output && *o.output != "-";
+  const bool named = o.output && *o.output != "-" && !isFolderName(*o.output);
+  if (!o.moreInputs.empty() && !(o.output && isFolderName(*o.output))) {
+    throw UsageError{"more than one input given ('" + *o.input + "' and '" + o.moreInputs.front() +
+                     "'); -o FOLDER/ takes them, one output each"};
+  }
   if (named && !o.targetGiven) followOutputsExtension(o);
   if (o.crop && !o.target->crops) {
     throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
@@ -785,12 +806,24 @@ std::string titleOf(const std::string& input) {
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
 
+// The output in a folder for an input: the input's name without its
+// folder and extension, and the target's extension.
+std::string outputInFolder(const std::string& folder, const std::string& input, const TargetRow& target) {
+  std::string base = input.substr(input.find_last_of(isDriveName(input) ? "\\/" : "/") + 1);
+  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  const std::string extension = target.extensions[0].empty() ? "." + std::string(target.name) : std::string(target.extensions[0]);
+  const char separator = isDriveName(folder) ? '\\' : '/';
+  return folder + (folder.back() == separator ? "" : std::string(1, separator)) + base + extension;
+}
+
+int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int runConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                  std::ostream& err) {
   Options o;
-  Kind kind = Kind::Mrc;
+  std::vector<Options> runs;
   try {
     o = parseArguments(args);
     if (o.help) {
@@ -802,11 +835,41 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       return 0;
     }
     if (!o.input) throw UsageError{"no input given"};
-    kind = inputKind(o);
+    if (o.output && isFolderName(*o.output)) {
+      // One output in the folder for each input, of the input's name.
+      std::vector<std::string> inputs{*o.input};
+      inputs.insert(inputs.end(), o.moreInputs.begin(), o.moreInputs.end());
+      std::vector<std::string> outputs;
+      for (const std::string& input : inputs) {
+        if (input == "-") throw UsageError{"standard input has no name for its output in " + *o.output};
+        Options each = o;
+        each.input = input;
+        each.output = outputInFolder(*o.output, input, *o.target);
+        if (std::find(outputs.begin(), outputs.end(), *each.output) != outputs.end()) {
+          throw UsageError{"two inputs would both be written to " + *each.output};
+        }
+        outputs.push_back(*each.output);
+        runs.push_back(each);
+      }
+    } else {
+      runs.push_back(o);
+    }
+    for (const Options& each : runs) inputKind(each);
   } catch (const UsageError& e) {
     err << Program << ": " << e.what << " (see --help)\n";
     return 2;
   }
+  // As cp does: every input is tried, and a fault in one is the status.
+  int status = 0;
+  for (const Options& each : runs) status = std::max(status, convertOne(each, in, out, err));
+  return status;
+}
+
+namespace {
+
+// One input into its output.
+int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err) {
+  const Kind kind = inputKind(o);
 
   const FileNames names = fileNames(o);
   const std::string& input = names.input;
@@ -919,5 +982,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace ircpaint::convert
