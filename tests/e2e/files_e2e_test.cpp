@@ -78,15 +78,6 @@ bool waitForReport(PtySession& s, const std::string& message) {
                    [&](const PtySession& p) { return screenHas(p, message + " in module IRCPAINT at address "); });
 }
 
-// The error stop's wait ignores keys typed during its pause.
-bool endWithKeys(PtySession& s) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.type("x");
-    if (s.endsWithin(250ms)) return true;
-  }
-  return false;
-}
-
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -106,7 +97,7 @@ void loadEndsWith(PtySession& s, const std::string& message) {
   ASSERT_TRUE(fileCommand(s, "@", "pic"));
   ASSERT_TRUE(waitForReport(s, message));
   EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
@@ -184,7 +175,7 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
     ASSERT_TRUE(startArt(s, 70, 15));
     ASSERT_TRUE(fileCommand(s, "!", "pic"));
     ASSERT_TRUE(waitForReport(s, "Disk full"));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
   }
   EXPECT_EQ(drive.read("pic.mrc"), earlier) << "the earlier art, byte for byte";
@@ -211,6 +202,23 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"});
 }
 
+// An editor that makes an art of the size and saves it as pic again and
+// again, killed by SIGKILL at a random moment within 40 ms; false when it
+// did not get there or ended before the kill.
+bool killWhileSaving(const PtyOptions& o, int width, int height, std::mt19937& rng) {
+  PtySession s(o);
+  if (!startArt(s, width, height)) return false;
+  std::string saves;
+  for (int n = 0; n < 40; ++n) saves += "!pic\r";
+  s.type(saves);
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
+  while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
+  if (!s.running()) return false;
+  s.sendSignal(SIGKILL);
+  return s.waitForExit() == 128 + SIGKILL;
+}
+
 // SIGKILL at random moments while the editor saves again and again: the art
 // file is always one whole save, the earlier one or the new one.
 TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
@@ -229,18 +237,8 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   int kills = 0, changes = 0;
   std::string before = whole[1];
   for (int round = 0; round < 60; ++round) {
-    PtySession s(o);
     const int art = round % 2;
-    ASSERT_TRUE(startArt(s, 70 - art, 15));
-    std::string saves;
-    for (int n = 0; n < 40; ++n) saves += "!pic\r";
-    s.type(saves);
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
-    while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
-    ASSERT_TRUE(s.running()) << "the saves ended before the kill";
-    s.sendSignal(SIGKILL);
-    ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
+    ASSERT_TRUE(killWhileSaving(o, 70 - art, 15, rng));
     ++kills;
     const std::string now = drive.read("pic.mrc");
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(now.size()) + " bytes");
@@ -272,21 +270,9 @@ TEST(FilesOnARealDisk, AKillDuringASaveOverAHardLinkedFileIsWholeAfterTheNextSta
   std::mt19937 rng(2727);
   int kills = 0, torn = 0;
   for (int round = 0; round < 30; ++round) {
-    {
-      PtySession s(o);
-      const int art = round % 2;
-      ASSERT_TRUE(startArt(s, 70 - art * 60, 15 - art * 10));
-      std::string saves;
-      for (int n = 0; n < 40; ++n) saves += "!pic\r";
-      s.type(saves);
-      const auto until = std::chrono::steady_clock::now() +
-                         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
-      while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
-      ASSERT_TRUE(s.running()) << "the saves ended before the kill";
-      s.sendSignal(SIGKILL);
-      ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
-      ++kills;
-    }
+    const int art = round % 2;
+    ASSERT_TRUE(killWhileSaving(o, 70 - art * 60, 15 - art * 10, rng));
+    ++kills;
     {
       // The next start.
       PtySession s(o);
@@ -472,7 +458,7 @@ TEST(FilesOnARealDisk, AnArtFolderThatCannotBeMadeStillLetsTheEditorRun) {
     ASSERT_TRUE(startArt(s, 2, 1));
     ASSERT_TRUE(fileCommand(s, c.command, "pic"));
     ASSERT_TRUE(waitForReport(s, c.report));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_EQ(s.stderrBytes(), "ircpaint: C:\\mirc\\ (" + (root / "mirc").string() +
                                    ") could not be made: Not a directory\n");
@@ -576,7 +562,7 @@ TEST(FilesOnARealDisk, AFileSizeLimitFailsTheSaveAndIsNamed) {
   ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
   ASSERT_TRUE(fileCommand(s, "!", "pic"));
   ASSERT_TRUE(waitForReport(s, "Disk full"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0) << "not ended by SIGXFSZ";
   EXPECT_NE(s.stderrBytes().find("C:\\mirc\\: the file size limit (ulimit -f) is reached"), std::string::npos)
       << s.stderrBytes();
