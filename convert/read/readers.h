@@ -62,6 +62,9 @@ enum class PcColours {
   Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
 };
 
+// The PC colour n (0..15) as `colours` asks.
+Colour pcColourAs(int n, PcColours colours);
+
 // The editor's export for /play: when the bytes follow its layout (every
 // cell ^C fore,back CHAR ^O) throughout, the cells by that layout, codes 3
 // and 15 as glyphs too; false, and nothing given to sink, where they do not.

@@ -194,6 +194,23 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"});
 }
 
+// An editor that makes an art of the size and saves it as pic again and
+// again, killed by SIGKILL at a random moment within 40 ms; false when it
+// did not get there or ended before the kill.
+bool killWhileSaving(const PtyOptions& o, int width, int height, std::mt19937& rng) {
+  PtySession s(o);
+  if (!startArt(s, width, height)) return false;
+  std::string saves;
+  for (int n = 0; n < 40; ++n) saves += "!pic\r";
+  s.type(saves);
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
+  while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
+  if (!s.running()) return false;
+  s.sendSignal(SIGKILL);
+  return s.waitForExit() == 128 + SIGKILL;
+}
+
 // SIGKILL at random moments while the editor saves again and again: the art
 // file is always one whole save, the earlier one or the new one.
 TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
@@ -212,18 +229,8 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   int kills = 0, changes = 0;
   std::string before = whole[1];
   for (int round = 0; round < 60; ++round) {
-    PtySession s(o);
     const int art = round % 2;
-    ASSERT_TRUE(startArt(s, 70 - art, 15));
-    std::string saves;
-    for (int n = 0; n < 40; ++n) saves += "!pic\r";
-    s.type(saves);
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
-    while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
-    ASSERT_TRUE(s.running()) << "the saves ended before the kill";
-    s.sendSignal(SIGKILL);
-    ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
+    ASSERT_TRUE(killWhileSaving(o, 70 - art, 15, rng));
     ++kills;
     const std::string now = drive.read("pic.mrc");
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(now.size()) + " bytes");
@@ -255,21 +262,9 @@ TEST(FilesOnARealDisk, AKillDuringASaveOverAHardLinkedFileIsWholeAfterTheNextSta
   std::mt19937 rng(2727);
   int kills = 0, torn = 0;
   for (int round = 0; round < 30; ++round) {
-    {
-      PtySession s(o);
-      const int art = round % 2;
-      ASSERT_TRUE(startArt(s, 70 - art * 60, 15 - art * 10));
-      std::string saves;
-      for (int n = 0; n < 40; ++n) saves += "!pic\r";
-      s.type(saves);
-      const auto until = std::chrono::steady_clock::now() +
-                         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
-      while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
-      ASSERT_TRUE(s.running()) << "the saves ended before the kill";
-      s.sendSignal(SIGKILL);
-      ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
-      ++kills;
-    }
+    const int art = round % 2;
+    ASSERT_TRUE(killWhileSaving(o, 70 - art * 60, 15 - art * 10, rng));
+    ++kills;
     {
       // The next start.
       PtySession s(o);
