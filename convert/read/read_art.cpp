@@ -108,15 +108,7 @@ Colour cellColour(int n, PcColours colours, ArtColours shown) {
     const int irc = exportIrcOf(n);
     return colours == PcColours::Keep ? Colour::pc(editorOfExport[static_cast<std::size_t>(irc)]) : Colour::irc(irc);
   }
-  switch (colours) {
-    case PcColours::Keep:
-      return Colour::pc(n);
-    case PcColours::Irc:
-      return Colour::irc(ircOfPc(n));
-    case PcColours::Vga:
-      break;
-  }
-  return Colour::hex(vgaRgb(n));
+  return pcColourAs(n, colours);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(AnsWriter, TheScenesPiecesGoOutAndBackToTheSameCells) {
     // Code page 437, CR LF, one ^Z before the record.
     const std::string art = r.out.substr(0, info.artBytes);
     EXPECT_EQ(r.out[info.artBytes], '\x1A');
-    EXPECT_EQ(art.find("\xE2"), std::string::npos) << "UTF-8 in the art";
+    EXPECT_EQ(art.find('\xE2'), std::string::npos) << "UTF-8 in the art";
     for (std::size_t i = art.find('\n'); i != std::string::npos; i = art.find('\n', i + 1)) {
       ASSERT_EQ(art[i - 1], '\r');
     }
