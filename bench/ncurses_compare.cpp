@@ -31,7 +31,6 @@ namespace {
 
 using namespace ircpaint;
 using ircpaint::terminal::ScreenCell;
-using ircpaint::terminal::CursorShape;
 using ircpaint::terminal::ScreenCells;
 
 using bench_support::CapturedFrame;

@@ -62,7 +62,7 @@ std::optional<std::filesystem::path> hostPathOf(std::string_view dosPath);
 
 // Names (CP437 bytes) of the entries of the path's folder that match its
 // last name with the DOS wildcards "*" and "?" (no case); sorted; private
-// files are never listed. A missing folder gives ENOENT; no match is no error.
+// files and links that lead to nothing are never listed. A missing folder gives ENOENT; no match is no error.
 int hostList(std::string_view dosPattern, std::vector<std::string>& names);
 
 // Deletes every regular file that matches the pattern. ENOENT when nothing

@@ -119,7 +119,11 @@ int hostList(std::string_view dosPattern, std::vector<std::string>& names) {
   std::vector<std::string> found;
   for (fs::directory_iterator it(hp.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry)) found.push_back(entry);
+    // A link that leads to nothing names no file yet.
+    struct stat st;
+    if (!isPrivateName(entry) && dosNameMatches(hp.name, entry) && ::stat(it->path().c_str(), &st) == 0) {
+      found.push_back(entry);
+    }
   }
   if (ec) return ec.value();
   std::sort(found.begin(), found.end());

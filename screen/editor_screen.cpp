@@ -43,7 +43,7 @@ void DrawFrame() {
   writeText(frameTop);
   moveCursor(artHeight + 2, 1);
   writeText(frameBottom);
-  for (int r = 1; r <= artHeight; ++r) {
+  for (std::int16_t r = 1; r <= artHeight; ++r) {
     moveCursor(r + 1, 1);
     writeText(frameSide);
     moveCursor(r + 1, artWidth + 2);
@@ -52,8 +52,8 @@ void DrawFrame() {
 }
 
 void DrawCanvas() {
-  for (int x = 1; x <= artWidth; ++x) {
-    for (int y = 1; y <= artHeight; ++y) {
+  for (std::int16_t x = 1; x <= artWidth; ++x) {
+    for (std::int16_t y = 1; y <= artHeight; ++y) {
       moveCursor(y + 1, x + 1);
       setColors(canvas.fore(x, y), canvas.back(x, y));
       writeText(charText(canvas.chr(x, y)));
@@ -63,7 +63,7 @@ void DrawCanvas() {
 }
 
 void DrawRowMarkers() {
-  for (int y = 1; y <= artHeight; ++y) {
+  for (std::int16_t y = 1; y <= artHeight; ++y) {
     moveCursor(y + 1, artWidth + 3);
     if (y == brushY) {
       setColors(14, 0);
@@ -75,7 +75,7 @@ void DrawRowMarkers() {
 }
 
 void DrawColumnMarkers() {
-  for (int x = 1; x <= artWidth; ++x) {
+  for (std::int16_t x = 1; x <= artWidth; ++x) {
     moveCursor(artHeight + 3, x + 1);
     if (x == brushX) {
       setColors(14, 0);

@@ -146,6 +146,13 @@ constexpr const char* HelpAfterTargets =
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
+    "                  Without --to, OUT's extension gives the target (.mrc,\n"
+    "                  .txt or .irc, .html or .htm, .svg, .png); OUT may not\n"
+    "                  be INPUT itself, under any name.\n"
+    "  -o FOLDER/ INPUT...\n"
+    "                  each input into FOLDER under its own name with the\n"
+    "                  target's extension (pic.mrc to FOLDER/pic.html), for\n"
+    "                  galleries; a bad input is told, the others written.\n"
     "  -q, --quiet     no warnings, so /exec -o sends only the art (a fault\n"
     "                  is still said, and the exit status tells it).\n"
     "  --help          show this help.\n"
@@ -198,9 +205,13 @@ struct Options {
   int pictureColumns = 0;
   std::optional<std::string> output;
   std::optional<std::string> input;
+  // Inputs past the first, each converted into the folder -o names.
+  std::vector<std::string> moreInputs;
   bool targetGiven = false;
   bool quiet = false;
-  // Where the svg's size goes once known.
+  // The svg's size, where a first pass has told it; else where it goes
+  // once known.
+  SvgSize svgSize;
   std::function<void(std::size_t, std::string_view)> svgPatch;
   bool crlf = false;
   bool help = false;
@@ -281,7 +292,8 @@ constexpr TargetRow Targets[] = {
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
      [](const WriterRequest& r) {
-       SvgSize size{false, 0, 0, r.options.svgPatch};
+       SvgSize size = r.options.svgSize;
+       size.patch = r.options.svgPatch;
        size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
        return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
      },
@@ -517,6 +529,11 @@ const ValueOption* valueOptionNamed(std::string_view name) {
   return nullptr;
 }
 
+// A name that stands for a folder, as the many inputs' outputs go to: one
+// ending in / (without it a folder is refused as an output, as the shell
+// refuses it).
+bool isFolderName(const std::string& name) { return !name.empty() && name.back() == '/'; }
+
 // Kinds of file the converter knows but writes no target of: an output so
 // named is refused rather than given another kind.
 constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
@@ -554,8 +571,11 @@ Options parseArguments(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
-      if (o.input) throw UsageError{"more than one input given ('" + *o.input + "' and '" + a + "')"};
-      o.input = a;
+      if (o.input) {
+        o.moreInputs.push_back(a);
+      } else {
+        o.input = a;
+      }
     } else if (a == "--") {
       optionsEnd = true;
     } else if (a == "--help" || a == "-h") {
@@ -589,7 +609,11 @@ Options parseArguments(const std::vector<std::string>& args) {
   }
   // The output's extension gives a target not given; one given that it
   // contradicts is told after what goes with it.
-  const bool named = o.output && *o.output != "-";
+  const bool named = o.output && *o.output != "-" && !isFolderName(*o.output);
+  if (!o.moreInputs.empty() && !(o.output && isFolderName(*o.output))) {
+    throw UsageError{"more than one input given ('" + *o.input + "' and '" + o.moreInputs.front() +
+                     "'); -o FOLDER/ takes them, one output each"};
+  }
   if (named && !o.targetGiven) followOutputsExtension(o);
   if (o.crop && !o.target->crops) {
     throw UsageError{"--crop goes with --to " + targetNames([](const TargetRow& t) { return t.crops; })};
@@ -677,9 +701,50 @@ class ReadAhead : public ByteSource {
   bool whole_ = false;
 };
 
+// Takes cells and keeps none: for a look at what an input is.
+struct NoCells : CellSink {
+  void cells(std::span<const Cell>) override {}
+  void endRow() override {}
+  void finish() override {}
+};
+
+// The size of an art in cells: its rows and its widest row's columns.
+struct SizeOfArt : CellSink {
+  long columns = 0, rows = 0, column = 0;
+  void cells(std::span<const Cell> run) override {
+    for (const Cell& c : run) column += c.width;
+  }
+  void endRow() override {
+    columns = std::max(columns, column);
+    column = 0;
+    ++rows;
+  }
+  void finish() override {}
+};
+
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
 constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
+
+// The cells of an input that is no ANSI art: an art file, the editor's
+// export by its layout, or IRC text (read on from ahead).
+void readArt(const Options& o, Kind kind, Encoding encoding, ByteSource& source, ReadAhead* ahead, CellSink& sink,
+             const Warn& warn) {
+  if (kind == Kind::Mrc) {
+    std::string bytes;
+    char block[65536];
+    // The editor reads no more than its art's items: a 70 x 15 art is some
+    // 36 KB, so what lies past 16 MiB is never read.
+    while (bytes.size() < ArtFileBytes) {
+      const std::size_t got = source.read(block, sizeof block);
+      if (got == 0) break;
+      bytes.append(block, got);
+    }
+    readArtFileCells(bytes, sink, o.target->pcColours, o.artColours, warn);
+  } else if (!(ahead->whole() && readExportLayout(ahead->head(), sink, encoding, o.target->pcColours))) {
+    readIrcText(*ahead, sink, warn, encoding);
+  }
+}
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const RowDone& rowDone, const std::function<void()>& drain) {
@@ -778,12 +843,24 @@ std::string titleOf(const std::string& input) {
   return input == "-" ? std::string("ircpaint art") : std::filesystem::path(input).filename().string();
 }
 
+// The output in a folder for an input: the input's name without its
+// folder and extension, and the target's extension.
+std::string outputInFolder(const std::string& folder, const std::string& input, const TargetRow& target) {
+  std::string base = input.substr(input.find_last_of(isDriveName(input) ? "\\/" : "/") + 1);
+  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  const std::string extension = target.extensions[0].empty() ? "." + std::string(target.name) : std::string(target.extensions[0]);
+  const char separator = isDriveName(folder) ? '\\' : '/';
+  return folder + (folder.back() == separator ? "" : std::string(1, separator)) + base + extension;
+}
+
+int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err);
+
 }  // namespace
 
 int runConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                  std::ostream& err) {
   Options o;
-  Kind kind = Kind::Mrc;
+  std::vector<Options> runs;
   try {
     o = parseArguments(args);
     if (o.help) {
@@ -795,11 +872,41 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       return 0;
     }
     if (!o.input) throw UsageError{"no input given"};
-    kind = inputKind(o);
+    if (o.output && isFolderName(*o.output)) {
+      // One output in the folder for each input, of the input's name.
+      std::vector<std::string> inputs{*o.input};
+      inputs.insert(inputs.end(), o.moreInputs.begin(), o.moreInputs.end());
+      std::vector<std::string> outputs;
+      for (const std::string& input : inputs) {
+        if (input == "-") throw UsageError{"standard input has no name for its output in " + *o.output};
+        Options each = o;
+        each.input = input;
+        each.output = outputInFolder(*o.output, input, *o.target);
+        if (std::find(outputs.begin(), outputs.end(), *each.output) != outputs.end()) {
+          throw UsageError{"two inputs would both be written to " + *each.output};
+        }
+        outputs.push_back(*each.output);
+        runs.push_back(each);
+      }
+    } else {
+      runs.push_back(o);
+    }
+    for (const Options& each : runs) inputKind(each);
   } catch (const UsageError& e) {
     err << Program << ": " << e.what << " (see --help)\n";
     return 2;
   }
+  // As cp does: every input is tried, and a fault in one is the status.
+  int status = 0;
+  for (const Options& each : runs) status = std::max(status, convertOne(each, in, out, err));
+  return status;
+}
+
+namespace {
+
+// One input into its output.
+int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err) {
+  const Kind kind = inputKind(o);
 
   const FileNames names = fileNames(o);
   const std::string& input = names.input;
@@ -832,7 +939,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       }
     };
     const auto outputFor = [&](std::unique_ptr<CellSink> writer) -> std::unique_ptr<CellSink> {
-      if (!o.target->streams && !output.canPatch()) return writer;
+      if (!o.target->streams && !output.canPatch() && !o.svgSize.known) return writer;
       return std::make_unique<PartsToOutput>(std::move(writer), result, output, given);
     };
     const auto done = [&] {
@@ -870,25 +977,32 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
       done();
       return 0;
     }
-    const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
-    if (kind == Kind::Mrc) {
-      std::string bytes;
-      char block[65536];
-      // The editor reads no more than its art's items: a 70 x 15 art is some
-      // 36 KB, so what lies past 16 MiB is never read.
-      while (bytes.size() < ArtFileBytes) {
-        const std::size_t got = source.read(block, sizeof block);
-        if (got == 0) break;
-        bytes.append(block, got);
-      }
-      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
-    } else {
-      const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
-      ReadAhead ahead(source, ExportBytes + 1);
-      if (!(ahead.whole() && readExportLayout(ahead.head(), *writer, encoding, o.target->pcColours))) {
-        readIrcText(ahead, *writer, warn, encoding);
+    const Encoding encoding = o.encoding ? *o.encoding : kind == Kind::Cp437 ? Encoding::Cp437 : Encoding::Guess;
+    std::optional<ReadAhead> ahead;
+    if (kind != Kind::Mrc) {
+      ahead.emplace(source, ExportBytes + 1);
+      // The editor's export is code page 437 art too: a picture of it is in
+      // the PC's font.
+      NoCells none;
+      if (o.target->bitmap && ahead->whole() && readExportLayout(ahead->head(), none, encoding, o.target->pcColours)) {
+        o.pictureFont = PackagedFont::Vga8x16;
       }
     }
+    // The svg's size stands at its top: where the output cannot have it
+    // written there at the end, a first pass over the file tells it, so the
+    // rows go out as they come.
+    if (o.target->name == "svg" && !output.canPatch() && input != "-") {
+      InputSource again(input, in);
+      std::optional<ReadAhead> aheadAgain;
+      if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
+      SizeOfArt size;
+      readArt(o, kind, encoding, again, aheadAgain ? &*aheadAgain : nullptr, size, [](const std::string&) {});
+      o.svgSize.known = true;
+      o.svgSize.columns = size.columns;
+      o.svgSize.rows = size.rows;
+    }
+    const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
+    readArt(o, kind, encoding, source, ahead ? &*ahead : nullptr, *writer, warn);
     done();
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';
@@ -903,5 +1017,7 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace ircpaint::convert

@@ -148,6 +148,7 @@ class AnsiScreen {
     const PcColours colours = how.colours;
     std::vector<Cell> run;
     bool blinkDropped = false, exactReduced = false;
+    // The cells' colours as the target takes them.
     auto pcColour = [&](int n) { return pcColourAs(n, colours); };
     std::vector<Colour> exact;
     for (const std::uint32_t rgb : exactColours_) {
@@ -557,18 +558,6 @@ class AnsiScreen {
 };
 
 }  // namespace
-
-Colour pcColourAs(int n, PcColours colours) {
-  switch (colours) {
-    case PcColours::Keep:
-      return Colour::pc(n);
-    case PcColours::Irc:
-      return Colour::irc(ircOfPc(n));
-    case PcColours::Vga:
-      break;
-  }
-  return Colour::hex(vgaRgb(n));
-}
 
 AnsiArtInfo ansiArtInfo(std::string_view bytes) {
   AnsiArtInfo info;

@@ -113,6 +113,18 @@ Colour cellColour(int n, PcColours colours, ArtColours shown) {
 
 }  // namespace
 
+Colour pcColourAs(int n, PcColours colours) {
+  switch (colours) {
+    case PcColours::Keep:
+      return Colour::pc(n);
+    case PcColours::Irc:
+      return Colour::irc(ircOfPc(n));
+    case PcColours::Vga:
+      break;
+  }
+  return Colour::hex(vgaRgb(n));
+}
+
 void sendArt(const Art& art, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn) {
   std::vector<Cell> row;
   bool blinkDropped = false;

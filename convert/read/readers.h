@@ -62,8 +62,7 @@ enum class PcColours {
   Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
 };
 
-// A PC colour 0..15 (for Keep a fore 16..31 blinking too) as `colours`
-// takes it.
+// The PC colour n (0..15) as `colours` asks.
 Colour pcColourAs(int n, PcColours colours);
 
 // The editor's export for /play: when the bytes follow its layout (every

@@ -6,6 +6,7 @@
 #include "convert/write/writers.h"
 #include "convert/write/picture.h"
 #include "base/utf8.h"
+#include "pc/cp437.h"
 
 namespace ircpaint::convert {
 
@@ -34,6 +35,13 @@ bool paintedByClass(int ch) { return ch >= 0 && (isShade(ch) || !lineRects(ch).e
 bool drawnAsShape(int ch) { return ch >= 0 && (blockClass(ch) || paintedByClass(ch)); }
 
 std::string px(int n) { return std::to_string(n) + "px"; }
+
+// A glyph the page's font may lack (braille, most symbols beyond code page
+// 437): a fallback font draws it with an advance of its own, so it has a
+// box of one cell to itself and the grid holds.
+bool boxed(const Cell& c) {
+  return c.width == 1 && c.glyph >= 0x250 && !pc::unicodeToCp437High(c.glyph).has_value();
+}
 
 // The images of a shade or line class: a 2 by 2 tile of dots for a shade,
 // for a line one image per piece, each a stripe of the piece's width in a
@@ -82,6 +90,7 @@ class HtmlWriter : public CellSink {
             " line-height: 20px; letter-spacing: calc(10px - 1ch); display: inline-block; margin: 0; }\n"
             "pre.art span { display: inline-block; height: 20px; vertical-align: top; }\n"
             "pre.art .w { width: 20px; overflow: hidden; letter-spacing: 0; }\n"
+            "pre.art .g { width: 10px; overflow: hidden; letter-spacing: 0; }\n"
             "pre.art .s { -webkit-text-fill-color: transparent; }\n"
             "pre.art .bf { box-shadow: inset 0 20px; }\n"
             "pre.art .bu { box-shadow: inset 0 10px; }\n"
@@ -139,7 +148,8 @@ class HtmlWriter : public CellSink {
         while (end < row_.size() && row_[end].width == 0) text += encodeUtf8(row_[end++].glyph);
         if (end >= row_.size()) break;
         const Cell& next = row_[end];
-        const bool joins = row_[x].width == 1 && next.width == 1 && colours_.of(next) == first &&
+        const bool joins = row_[x].width == 1 && next.width == 1 && !boxed(row_[x]) && !boxed(next) &&
+                           colours_.of(next) == first &&
                            (shape ? shapeCode(next.glyph) == code && joinsRun(code) : !drawnAsShape(shapeCode(next.glyph)));
         if (!joins) break;
       }
@@ -149,6 +159,7 @@ class HtmlWriter : public CellSink {
         classes += blockClass(code) ? blockClass(code) : "c" + std::to_string(code);
       }
       if (row_[x].width == 2) classes += classes.empty() ? "w" : " w";
+      if (boxed(row_[x])) classes += classes.empty() ? "g" : " g";
       out_ += "<span";
       if (!classes.empty()) out_ += " class=\"" + classes + "\"";
       out_ += " style=\"color:" + first.foreHex();

@@ -85,7 +85,7 @@ TEST_F(Command, FilesThatCannotBeReadOrWritten) {
       {"missing input", {file("none.mrc")}, file("none.mrc") + ": cannot open: No such file or directory"},
       {"input is a folder", {"--from", "mrc", run.drive.mirc().string()}, run.drive.mirc().string() + ": cannot read: Is a directory"},
       {"output folder missing", {file("a.mrc"), "-o", file("no/where.irc")}, file("no/where.irc") + ": cannot write: No such file or directory"},
-      {"output is a folder", {file("a.mrc"), "-o", run.drive.root().string()}, run.drive.root().string() + ": cannot write:"},
+      {"output into a folder that is missing", {file("a.mrc"), "-o", file("no/")}, file("no/a.txt") + ": cannot write: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -170,3 +170,38 @@ TEST_F(NeverHarm, AnOutputNamedForAKindWithoutAWriterGetsNoOtherKind) {
 
 }  // namespace
 }  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// A gallery in one run: each input into the folder -o names, under its own
+// name with the target's extension; a fault in one is its own and the
+// status, the others are written.
+TEST_F(NeverHarm, ManyFilesInOneRunIntoAFolder) {
+  run.drive.write("logo.mrc", ArtFile);
+  run.drive.write("text.irc", "\x03" "4,5hello\n");
+  run.drive.write("bad.mrc", " 99 1\r\n");
+  fs::create_directories(run.drive.root() / "gallery");
+  const std::string gallery = (run.drive.root() / "gallery").string();
+  const Converted r = runConvert({"--to", "html", "-o", gallery + "/", file("logo.mrc"), file("text.irc")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(run.drive.read("../gallery/logo.html"), runConvert({"--to", "html", file("logo.mrc")}).out);
+  EXPECT_EQ(run.drive.read("../gallery/text.html"), runConvert({"--to", "html", file("text.irc")}).out);
+  // Without the closing slash a folder is no output, as before.
+  EXPECT_EQ(runConvert({"-o", gallery, file("text.irc")}).status, 1);
+  // A bad input: its line, status 1, and the others still written.
+  fs::remove(gallery + "/logo.html");
+  const Converted bad = runConvert({"--to", "html", "-o", gallery + "/", file("bad.mrc"), file("logo.mrc")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find(file("bad.mrc")), std::string::npos) << bad.err;
+  EXPECT_TRUE(fs::exists(gallery + "/logo.html"));
+  EXPECT_FALSE(fs::exists(gallery + "/bad.html"));
+  // Many inputs need a folder; two of one name would meet in it.
+  EXPECT_EQ(runConvert({file("logo.mrc"), file("text.irc")}).status, 2);
+  EXPECT_EQ(runConvert({"-o", file("out.txt"), file("logo.mrc"), file("text.irc")}).status, 2);
+  run.drive.write("logo.irc", "x\n");
+  EXPECT_EQ(runConvert({"-o", gallery + "/", file("logo.mrc"), file("logo.irc")}).status, 2);
+}
+
+}  // namespace
+}  // namespace ircpaint

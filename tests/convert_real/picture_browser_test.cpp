@@ -354,3 +354,33 @@ TEST_F(BrowserShot, EveryPairOfAnArtFileShowsItsColours) {
 
 }  // namespace
 }  // namespace ircpaint
+
+namespace ircpaint {
+namespace {
+
+// Braille, which the page's monospace font lacks, drawn by a fallback font
+// with an advance of its own: each such glyph has a box of one cell, so the
+// row stays 10 pixels a cell and the block after twenty of them starts at
+// pixel 200.
+TEST_F(BrowserShot, HtmlGlyphsTheFontLacksKeepTheGrid) {
+  std::string row = "\x03" "1,2";
+  for (int i = 0; i < 20; ++i) row += "\u28FF";
+  row += "\x03" "4\u2588\r\n";
+  const Converted html = runConvert({"--to", "html", "--from", "irc", "-"}, row + row);
+  ASSERT_EQ(html.status, 0) << html.err;
+  const auto shot = shoot("braille.html", html.out);
+  SKIP_WITHOUT_SHOT(shot);
+  const Image& image = *shot;
+  const auto [x0, y0] = origin(image);
+  ASSERT_GE(x0, 0) << "no art on the page";
+  for (int y = 0; y < 2; ++y) {
+    for (int dx = 20 * CellW; dx < 21 * CellW; ++dx) {
+      EXPECT_TRUE(near(image.at(x0 + dx, y0 + y * CellH + 10), rgbOf(0xFF0000)))
+          << "row " << y + 1 << " pixel " << dx << ": " << show(image.at(x0 + dx, y0 + y * CellH + 10));
+    }
+    EXPECT_TRUE(near(image.at(x0 + 21 * CellW, y0 + y * CellH + 10), PageWhite)) << "the page after the art";
+  }
+}
+
+}  // namespace
+}  // namespace ircpaint

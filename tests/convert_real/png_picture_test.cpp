@@ -58,6 +58,7 @@ struct Piece {
   // record says (-S).
   std::vector<std::string> ansiloveOptions;
   bool vga50 = false;
+  int scale = 1;  // ours --scale, ansilove's -R
 };
 
 // Every glyph the file can hold (all but LF, CR, TAB, ^Z and ESC), in 16
@@ -114,6 +115,7 @@ std::vector<Piece> picturePieces() {
     pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80,
                       {"-f", "80x50"}, true});
   }
+  pieces.push_back({"every glyph, scale 3", everyGlyphFile(), 80, {"-R", "3"}, false, 3});
   for (const ScenePiece& p : scenePieces()) {
     if (p.ansiloveReadsIt) pieces.push_back({p.name, p.bytes, p.width, {"-S"}, p.cellHeight == 8});
   }
@@ -165,11 +167,12 @@ TEST(PngPicture, AnsiArtIsPixelForPixelAnsiloves) {
     Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
     const auto status = child.waitFor(std::chrono::seconds(60));
     ASSERT_TRUE(status && *status == 0 && std::filesystem::exists(theirs)) << "ansilove made no picture";
-    const Converted run = runConvert({"--to", "png", "-o", ours.string(), file.string()});
+    const Converted run =
+        runConvert({"--to", "png", "--scale", std::to_string(p.scale), "-o", ours.string(), file.string()});
     ASSERT_EQ(run.status, 0) << run.err;
 
     const Image a = readPng(theirs), b = readPng(ours);
-    const int cw = 8, ch = p.vga50 ? 8 : 16;
+    const int cw = 8 * p.scale, ch = (p.vga50 ? 8 : 16) * p.scale;
     ASSERT_EQ(b.width, a.width);
     ASSERT_EQ(b.height, a.height);
     ASSERT_EQ(b.width, p.columns * cw);
@@ -446,12 +449,15 @@ TEST(PngPicture, APictureTooLargeOrAFontMissingIsRefusedBeforeAnyPixel) {
 
 TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
   NEED_FONTS();
-  // The same glyphs by the VGA font (an export, --from txt, --encoding
-  // cp437) and by Unifont (other IRC text): 'A' differs between the two.
+  // The same glyphs by the VGA font (--from txt, --encoding cp437, the
+  // editor's export) and by Unifont (other IRC text): 'A' differs between
+  // the two.
   const std::string cp437 = "\x03" "1,0A\xDB";
   const Image vga = pictureOf(cp437, {"--from", "txt"});
   const Image uni = pictureOf("\x03" "1,0A\xE2\x96\x88", {"--from", "irc"});
   const Image named = pictureOf(cp437, {"--encoding", "cp437"});
+  // The editor's export for /play, known by its layout.
+  const Image exported = pictureOf("\x03" "1,00A\x0f\x03" "1,00\xDB\x0f\r\n");
   const convert::BitmapFont font = convert::loadPackagedFont(PackagedFont::Vga8x16);
   const auto a = font.glyph(U'A');
   const Rgb black{0, 0, 0};
@@ -460,6 +466,7 @@ TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
       const bool ink = (a->rows[y] << x & 0x80000000u) != 0;
       EXPECT_EQ(vga.at(x, y) == black, ink) << x << "," << y;
       EXPECT_EQ(named.at(x, y) == black, ink) << x << "," << y;
+      EXPECT_EQ(exported.at(x, y) == black, ink) << x << "," << y;
     }
   }
   EXPECT_NE(inked(vga, 0, 1, black), inked(uni, 0, 1, black));

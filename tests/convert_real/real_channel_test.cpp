@@ -450,7 +450,10 @@ struct Weechat {
   void type(const std::string& line) const {
     const std::string command = "irc.test.#art *" + line + "\n";
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << "WeeChat does not read its FIFO:\n" << log();
+    if (fd < 0) {
+      ADD_FAILURE() << "WeeChat does not read its FIFO:\n" << log();
+      return;
+    }
     EXPECT_EQ(::write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
     ::close(fd);
   }
@@ -528,7 +531,7 @@ void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const 
     std::ofstream(file, std::ios::binary) << c.text;
     const Converted loud = runConvert({file.string()});
     ASSERT_EQ(loud.status, 0) << loud.err;
-    EXPECT_EQ(loud.err != "", c.warns) << loud.err;
+    EXPECT_EQ(!loud.err.empty(), c.warns) << loud.err;
     if (std::string(c.name) == "limit.irc") {
       for (std::size_t at = 0; at < loud.out.size();) {
         const std::size_t end = loud.out.find('\n', at);

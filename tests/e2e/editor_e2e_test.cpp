@@ -55,16 +55,6 @@ bool startEditor(PtySession& s, std::string_view width, std::string_view height,
   return walkToEditor(s, width, height) && waitForEditor(s, artWidth);
 }
 
-// The error stop's wait ignores keys typed during its pause, so keys are
-// typed until one ends it.
-bool endWithKeys(PtySession& s) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.type("x");
-    if (s.endsWithin(250ms)) return true;
-  }
-  return false;
-}
-
 bool typeFileName(PtySession& s, std::string_view key, std::string_view purpose,
                   std::string_view name) {
   s.type(key);
@@ -311,7 +301,7 @@ TEST(EditorEndToEnd, ErrorStopOnTheTerminalReportsAndWaitsForAKey) {
   EXPECT_TRUE(s.hasText(2, 1, "? a*b")) << "the screen is not cleared";
   EXPECT_TRUE(s.running()) << "the stop waits for a key";
 
-  ASSERT_TRUE(endWithKeys(s)) << s.dump();
+  ASSERT_TRUE(endStopWithKeys(s)) << s.dump();
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_TRUE(s.hasText(6, 1, HitAnyKeyText));
   EXPECT_TRUE(s.hasText(6, 32, repeat(" ", 49))) << "the key is not shown";
@@ -329,7 +319,7 @@ TEST(EditorEndToEnd, CtrlCInAPromptBreaks) {
   ASSERT_TRUE(s.waitForText(2, 1, "? 12*Break*"));
   ASSERT_TRUE(s.waitForText(3, 1, HitAnyKeyText)) << "the prompt follows on the very next row";
   EXPECT_TRUE(s.hasText(2, 12, repeat(" ", 69)));
-  ASSERT_TRUE(endWithKeys(s)) << s.dump();
+  ASSERT_TRUE(endStopWithKeys(s)) << s.dump();
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_EQ(s.restoreProblems(), "");
 }

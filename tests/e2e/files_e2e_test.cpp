@@ -34,14 +34,6 @@ bool startArt(PtySession& s, int width, int height) {
   return walkToEditor(s, std::to_string(width), std::to_string(height));
 }
 
-// A file command: its key, its prompt, the name.
-bool fileCommand(PtySession& s, std::string_view key, std::string_view name) {
-  s.type(key);
-  if (!s.waitForText(1, 1, "Enter File Name for")) return false;
-  s.type(std::string(name) + "\r");
-  return true;
-}
-
 PtyOptions onDrive(const TempDrive& drive) {
   PtyOptions o;
   o.drive = &drive;
@@ -78,15 +70,6 @@ bool waitForReport(PtySession& s, const std::string& message) {
                    [&](const PtySession& p) { return screenHas(p, message + " in module IRCPAINT at address "); });
 }
 
-// The error stop's wait ignores keys typed during its pause.
-bool endWithKeys(PtySession& s) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    s.type("x");
-    if (s.endsWithin(250ms)) return true;
-  }
-  return false;
-}
-
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -106,7 +89,7 @@ void loadEndsWith(PtySession& s, const std::string& message) {
   ASSERT_TRUE(fileCommand(s, "@", "pic"));
   ASSERT_TRUE(waitForReport(s, message));
   EXPECT_FALSE(screenHas(s, "File doesn't exist!"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
@@ -184,7 +167,7 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
     ASSERT_TRUE(startArt(s, 70, 15));
     ASSERT_TRUE(fileCommand(s, "!", "pic"));
     ASSERT_TRUE(waitForReport(s, "Disk full"));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
   }
   EXPECT_EQ(drive.read("pic.mrc"), earlier) << "the earlier art, byte for byte";
@@ -211,6 +194,23 @@ TEST(FilesOnARealDisk, AFullDiskKeepsTheEarlierArtWholeAndTheProbeSaysDiskFull) 
   EXPECT_EQ(entries(drive.mirc()), std::vector<std::string>{"pic.mrc"});
 }
 
+// An editor that makes an art of the size and saves it as pic again and
+// again, killed by SIGKILL at a random moment within 40 ms; false when it
+// did not get there or ended before the kill.
+bool killWhileSaving(const PtyOptions& o, int width, int height, std::mt19937& rng) {
+  PtySession s(o);
+  if (!startArt(s, width, height)) return false;
+  std::string saves;
+  for (int n = 0; n < 40; ++n) saves += "!pic\r";
+  s.type(saves);
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
+  while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
+  if (!s.running()) return false;
+  s.sendSignal(SIGKILL);
+  return s.waitForExit() == 128 + SIGKILL;
+}
+
 // SIGKILL at random moments while the editor saves again and again: the art
 // file is always one whole save, the earlier one or the new one.
 TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
@@ -229,18 +229,8 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   int kills = 0, changes = 0;
   std::string before = whole[1];
   for (int round = 0; round < 60; ++round) {
-    PtySession s(o);
     const int art = round % 2;
-    ASSERT_TRUE(startArt(s, 70 - art, 15));
-    std::string saves;
-    for (int n = 0; n < 40; ++n) saves += "!pic\r";
-    s.type(saves);
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng));
-    while (std::chrono::steady_clock::now() < until) s.pumpWaiting();
-    ASSERT_TRUE(s.running()) << "the saves ended before the kill";
-    s.sendSignal(SIGKILL);
-    ASSERT_EQ(s.waitForExit(), 128 + SIGKILL);
+    ASSERT_TRUE(killWhileSaving(o, 70 - art, 15, rng));
     ++kills;
     const std::string now = drive.read("pic.mrc");
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(now.size()) + " bytes");
@@ -255,6 +245,40 @@ TEST(FilesOnARealDisk, AKillDuringASaveLeavesAWholeFile) {
   int cutSaves = 0;
   for (const std::string& name : entries(drive.mirc())) cutSaves += name.starts_with(".~ircpaint-save-");
   RecordProperty("saves_cut_by_a_kill", cutSaves);
+}
+
+// SIGKILL at random moments while the editor saves again and again over a
+// file with another hard link: after the next start both names show one
+// whole save (a rewrite cut off is finished from its journal).
+TEST(FilesOnARealDisk, AKillDuringASaveOverAHardLinkedFileIsWholeAfterTheNextStart) {
+  TempDrive drive;
+  PtyOptions o = onDrive(drive);
+  std::string whole[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(saveNewArt(drive, 70 - i * 60, 15 - i * 10, "pic"));
+    whole[i] = drive.read("pic.mrc");
+  }
+  fs::create_hard_link(drive.mirc() / "pic.mrc", drive.mirc() / "other.mrc");
+  std::mt19937 rng(2727);
+  int kills = 0, torn = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int art = round % 2;
+    ASSERT_TRUE(killWhileSaving(o, 70 - art * 60, 15 - art * 10, rng));
+    ++kills;
+    {
+      // The next start.
+      PtySession s(o);
+      ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
+      s.closeMaster();
+      ASSERT_EQ(s.waitForExit(), 0);
+    }
+    const std::string now = drive.read("pic.mrc");
+    if (now != whole[0] && now != whole[1]) ++torn;
+    EXPECT_EQ(drive.read("other.mrc"), now) << "one file under both names";
+    EXPECT_EQ(fs::hard_link_count(drive.mirc() / "pic.mrc"), 2u);
+  }
+  EXPECT_EQ(torn, 0) << "of " << kills << " kills";
+  for (const std::string& name : entries(drive.mirc())) EXPECT_FALSE(name.starts_with(".~ircpaint-journal-")) << name;
 }
 
 // Two editors on one drive load at the same moments; each gets the right
@@ -426,7 +450,7 @@ TEST(FilesOnARealDisk, AnArtFolderThatCannotBeMadeStillLetsTheEditorRun) {
     ASSERT_TRUE(startArt(s, 2, 1));
     ASSERT_TRUE(fileCommand(s, c.command, "pic"));
     ASSERT_TRUE(waitForReport(s, c.report));
-    ASSERT_TRUE(endWithKeys(s));
+    ASSERT_TRUE(endStopWithKeys(s));
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_EQ(s.stderrBytes(), "ircpaint: C:\\mirc\\ (" + (root / "mirc").string() +
                                    ") could not be made: Not a directory\n");
@@ -530,7 +554,7 @@ TEST(FilesOnARealDisk, AFileSizeLimitFailsTheSaveAndIsNamed) {
   ASSERT_TRUE(s.waitFor("(1, 1) painted", [](const PtySession& p) { return p.hasColours(2, 2, 1, 1, 7); }));
   ASSERT_TRUE(fileCommand(s, "!", "pic"));
   ASSERT_TRUE(waitForReport(s, "Disk full"));
-  ASSERT_TRUE(endWithKeys(s));
+  ASSERT_TRUE(endStopWithKeys(s));
   EXPECT_EQ(s.exitStatus(), 0) << "not ended by SIGXFSZ";
   EXPECT_NE(s.stderrBytes().find("C:\\mirc\\: the file size limit (ulimit -f) is reached"), std::string::npos)
       << s.stderrBytes();

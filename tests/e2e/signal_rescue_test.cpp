@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 #include "support/sanitizer.h"
 
@@ -47,13 +48,7 @@ std::vector<Signal> signalTable() {
 }
 
 bool toEditor(PtySession& s) {
-  if (!s.waitForText(12, 26, "Please be sure NumLock is on!")) return false;
-  s.type("x");
-  if (!s.waitForText(1, 1, "Input the width for your art:")) return false;
-  s.type("10\r");
-  if (!s.waitForText(1, 1, "Input the height for your art:")) return false;
-  s.type("5\r");
-  if (!s.waitForText(20, 1, "Brush Location")) return false;
+  if (!walkToEditor(s, "10", "5")) return false;
   // The top-left cell painted in colour 1: the art differs from its save.
   s.type("+zz");
   return s.waitFor("(1, 1) painted", [](const PtySession& p) {
@@ -90,16 +85,8 @@ void expectTheRescueLoads(const TempDrive& drive) {
   PtyOptions o;
   o.drive = &drive;
   PtySession s(o);
-  ASSERT_TRUE(s.waitForText(12, 26, "Please be sure NumLock is on!"));
-  s.type("x");
-  ASSERT_TRUE(s.waitForText(1, 1, "Input the width for your art:"));
-  s.type("3\r");
-  ASSERT_TRUE(s.waitForText(1, 1, "Input the height for your art:"));
-  s.type("2\r");
-  ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
-  s.type("@");
-  ASSERT_TRUE(s.waitForText(1, 1, "Enter File Name for"));
-  s.type("RESCUE\r");
+  ASSERT_TRUE(walkToEditor(s, "3", "2"));
+  ASSERT_TRUE(fileCommand(s, "@", "RESCUE"));
   // The 10 x 5 art with its painted cell is back.
   ASSERT_TRUE(s.waitFor("the rescued art", [](const PtySession& p) {
     return p.hasColours(2, 2, 1, 1, 7) && p.hasText(1, 12, "╗");

@@ -94,6 +94,19 @@ TEST_F(LinkTest, SavesAndLoadsWriteTheLinksTargetAndKeepTheLink) {
   }
 }
 
+// A load of a dangling link finds no file, as for a name that is not there;
+// the link stays as it was.
+TEST_F(LinkTest, ALoadOfADanglingLinkFindsNoFile) {
+  fs::create_symlink("nowhere.mrc", run.drive.mirc() / "pic.mrc");
+  paintArt(2, 2);
+  run.terminal.type("k");
+  EXPECT_EQ(stopMessage([&] { LoadArt(path("pic.mrc")); }), "") << "the program goes on";
+  EXPECT_EQ(artWidth, 2);
+  EXPECT_EQ(run.terminal.keysQueued(), 0u) << "\"File doesn't exist!\" waited for a key";
+  EXPECT_TRUE(fs::is_symlink(run.drive.mirc() / "pic.mrc"));
+  EXPECT_FALSE(fs::exists(run.drive.mirc() / "nowhere.mrc"));
+}
+
 // The art folder itself a link to a folder outside the drive: saves land
 // there, and a rescue names that folder.
 TEST_F(LinkTest, ALinkedArtFolderIsWrittenThrough) {
