@@ -209,7 +209,9 @@ struct Options {
   std::vector<std::string> moreInputs;
   bool targetGiven = false;
   bool quiet = false;
-  // Where the svg's size goes once known.
+  // The svg's size, where a first pass has told it; else where it goes
+  // once known.
+  SvgSize svgSize;
   std::function<void(std::size_t, std::string_view)> svgPatch;
   bool crlf = false;
   bool help = false;
@@ -290,7 +292,8 @@ constexpr TargetRow Targets[] = {
      "                  terminal's own (SGR 39 and 49).\n"},
     {"svg", {".svg"},
      [](const WriterRequest& r) {
-       SvgSize size{false, 0, 0, r.options.svgPatch};
+       SvgSize size = r.options.svgSize;
+       size.patch = r.options.svgPatch;
        size.squareCells = r.options.pictureFont == PackagedFont::Vga8x8;
        return svgWriter(r.out, r.title, r.options.defaults, std::move(size));
      },
@@ -705,9 +708,43 @@ struct NoCells : CellSink {
   void finish() override {}
 };
 
+// The size of an art in cells: its rows and its widest row's columns.
+struct SizeOfArt : CellSink {
+  long columns = 0, rows = 0, column = 0;
+  void cells(std::span<const Cell> run) override {
+    for (const Cell& c : run) column += c.width;
+  }
+  void endRow() override {
+    columns = std::max(columns, column);
+    column = 0;
+    ++rows;
+  }
+  void finish() override {}
+};
+
 // An export of the editor is at most this long.
 constexpr std::size_t ExportBytes = 1 << 16;
 constexpr std::size_t ArtFileBytes = ArtFileReadLimit;
+
+// The cells of an input that is no ANSI art: an art file, the editor's
+// export by its layout, or IRC text (read on from ahead).
+void readArt(const Options& o, Kind kind, Encoding encoding, ByteSource& source, ReadAhead* ahead, CellSink& sink,
+             const Warn& warn) {
+  if (kind == Kind::Mrc) {
+    std::string bytes;
+    char block[65536];
+    // The editor reads no more than its art's items: a 70 x 15 art is some
+    // 36 KB, so what lies past 16 MiB is never read.
+    while (bytes.size() < ArtFileBytes) {
+      const std::size_t got = source.read(block, sizeof block);
+      if (got == 0) break;
+      bytes.append(block, got);
+    }
+    readArtFileCells(bytes, sink, o.target->pcColours, o.artColours, warn);
+  } else if (!(ahead->whole() && readExportLayout(ahead->head(), sink, encoding, o.target->pcColours))) {
+    readIrcText(*ahead, sink, warn, encoding);
+  }
+}
 
 std::unique_ptr<CellSink> writerFor(const Options& o, std::string& out, const std::string& title, const Warn& warn,
                                     const RowDone& rowDone, const std::function<void()>& drain) {
@@ -902,7 +939,7 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       }
     };
     const auto outputFor = [&](std::unique_ptr<CellSink> writer) -> std::unique_ptr<CellSink> {
-      if (!o.target->streams && !output.canPatch()) return writer;
+      if (!o.target->streams && !output.canPatch() && !o.svgSize.known) return writer;
       return std::make_unique<PartsToOutput>(std::move(writer), result, output, given);
     };
     const auto done = [&] {
@@ -951,23 +988,21 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
         o.pictureFont = PackagedFont::Vga8x16;
       }
     }
-    const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
-    if (kind == Kind::Mrc) {
-      std::string bytes;
-      char block[65536];
-      // The editor reads no more than its art's items: a 70 x 15 art is some
-      // 36 KB, so what lies past 16 MiB is never read.
-      while (bytes.size() < ArtFileBytes) {
-        const std::size_t got = source.read(block, sizeof block);
-        if (got == 0) break;
-        bytes.append(block, got);
-      }
-      readArtFileCells(bytes, *writer, o.target->pcColours, o.artColours, warn);
-    } else {
-      if (!(ahead->whole() && readExportLayout(ahead->head(), *writer, encoding, o.target->pcColours))) {
-        readIrcText(*ahead, *writer, warn, encoding);
-      }
+    // The svg's size stands at its top: where the output cannot have it
+    // written there at the end, a first pass over the file tells it, so the
+    // rows go out as they come.
+    if (o.target->name == "svg" && !output.canPatch() && input != "-") {
+      InputSource again(input, in);
+      std::optional<ReadAhead> aheadAgain;
+      if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
+      SizeOfArt size;
+      readArt(o, kind, encoding, again, aheadAgain ? &*aheadAgain : nullptr, size, [](const std::string&) {});
+      o.svgSize.known = true;
+      o.svgSize.columns = size.columns;
+      o.svgSize.rows = size.rows;
     }
+    const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
+    readArt(o, kind, encoding, source, ahead ? &*ahead : nullptr, *writer, warn);
     done();
   } catch (const BadInput& e) {
     err << Program << ": " << shownName << ": " << e.where() << ": " << e.what() << '\n';

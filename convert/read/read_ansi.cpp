@@ -149,17 +149,7 @@ class AnsiScreen {
     std::vector<Cell> run;
     bool blinkDropped = false, exactReduced = false;
     // The cells' colours as the target takes them.
-    auto pcColour = [&](int n) {
-      switch (colours) {
-        case PcColours::Keep:
-          return Colour::pc(n);
-        case PcColours::Irc:
-          return Colour::irc(ircOfPc(n));
-        case PcColours::Vga:
-          break;
-      }
-      return Colour::hex(vgaRgb(n));
-    };
+    auto pcColour = [&](int n) { return pcColourAs(n, colours); };
     std::vector<Colour> exact;
     for (const std::uint32_t rgb : exactColours_) {
       if (colours == PcColours::Vga) {

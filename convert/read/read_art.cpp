@@ -108,6 +108,12 @@ Colour cellColour(int n, PcColours colours, ArtColours shown) {
     const int irc = exportIrcOf(n);
     return colours == PcColours::Keep ? Colour::pc(editorOfExport[static_cast<std::size_t>(irc)]) : Colour::irc(irc);
   }
+  return pcColourAs(n, colours);
+}
+
+}  // namespace
+
+Colour pcColourAs(int n, PcColours colours) {
   switch (colours) {
     case PcColours::Keep:
       return Colour::pc(n);
@@ -118,8 +124,6 @@ Colour cellColour(int n, PcColours colours, ArtColours shown) {
   }
   return Colour::hex(vgaRgb(n));
 }
-
-}  // namespace
 
 void sendArt(const Art& art, CellSink& sink, PcColours colours, ArtColours shown, const Warn& warn) {
   std::vector<Cell> row;

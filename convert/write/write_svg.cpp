@@ -72,7 +72,9 @@ class SvgWriter : public CellSink {
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
     sizeAt_ = out_.size();
     std::string attributes = sizeAttributes(size_.columns * CellWidth, size_.rows * CellHeight, size_.squareCells);
-    if (!size_.known) attributes.resize(SizeRoom, ' ');
+    // The same room either way, so a picture is the same bytes however its
+    // size came.
+    attributes.resize(std::max(attributes.size(), SizeRoom), ' ');
     out_ += attributes +
             " shape-rendering=\"crispEdges\" font-family=\"'DejaVu Sans Mono', 'Courier New', monospace\" "
             "font-size=\"" + std::to_string(FontSize) + "\">\n<title>";

@@ -58,6 +58,7 @@ struct Piece {
   // record says (-S).
   std::vector<std::string> ansiloveOptions;
   bool vga50 = false;
+  int scale = 1;  // ours --scale, ansilove's -R
 };
 
 // Every glyph the file can hold (all but LF, CR, TAB, ^Z and ESC), in 16
@@ -114,6 +115,7 @@ std::vector<Piece> picturePieces() {
     pieces.push_back({"VGA50", withSauce(ansiFile(art, Layout::Lines) + everyGlyphFile(), f, "IBM VGA50"), 80,
                       {"-f", "80x50"}, true});
   }
+  pieces.push_back({"every glyph, scale 3", everyGlyphFile(), 80, {"-R", "3"}, false, 3});
   for (const ScenePiece& p : scenePieces()) {
     if (p.ansiloveReadsIt) pieces.push_back({p.name, p.bytes, p.width, {"-S"}, p.cellHeight == 8});
   }
@@ -165,11 +167,12 @@ TEST(PngPicture, AnsiArtIsPixelForPixelAnsiloves) {
     Child child(argv, {"PATH=/usr/bin:/bin"}, drive.root() / "ansilove.log");
     const auto status = child.waitFor(std::chrono::seconds(60));
     ASSERT_TRUE(status && *status == 0 && std::filesystem::exists(theirs)) << "ansilove made no picture";
-    const Converted run = runConvert({"--to", "png", "-o", ours.string(), file.string()});
+    const Converted run =
+        runConvert({"--to", "png", "--scale", std::to_string(p.scale), "-o", ours.string(), file.string()});
     ASSERT_EQ(run.status, 0) << run.err;
 
     const Image a = readPng(theirs), b = readPng(ours);
-    const int cw = 8, ch = p.vga50 ? 8 : 16;
+    const int cw = 8 * p.scale, ch = (p.vga50 ? 8 : 16) * p.scale;
     ASSERT_EQ(b.width, a.width);
     ASSERT_EQ(b.height, a.height);
     ASSERT_EQ(b.width, p.columns * cw);
