@@ -317,7 +317,8 @@ struct Ops {
 };
 
 Ops opsOf(const terminal::VtOptions& o, int columns) {
-  return Ops{o.eraseFillsColour, o.eraseFillsColour && columns == ScreenColumns, o.eraseFillsColour && o.eraseCharacters,
+  return Ops{o.eraseFillsColour, o.eraseFillsColour && columns == ScreenColumns,
+             o.eraseFillsColour && o.eraseCharacters,
              o.repeatGlyph, o.absoluteMoves};
 }
 
@@ -562,9 +563,10 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
         std::vector<int> pens;
       };
       std::vector<Path> layer;
-      for (int pen = 0; pen <= Pens; ++pen)
-        if (entry[static_cast<std::size_t>(pen)].first < Infinite)
-          layer.push_back({pen, entry[static_cast<std::size_t>(pen)].first, entry[static_cast<std::size_t>(pen)].second, {}});
+      for (int pen = 0; pen <= Pens; ++pen) {
+        const auto& [cost, id] = entry[static_cast<std::size_t>(pen)];
+        if (cost < Infinite) layer.push_back({pen, cost, id, {}});
+      }
       for (int k = 0; k <= landing; ++k) {
         const ScreenCell& cell = want[t.row][land + k];
         const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
@@ -639,10 +641,10 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
     }
   }
   // Walk back from the cheapest end.
+  const auto endCost = [&](int pen) { return states[(n - 1) * width + static_cast<std::size_t>(pen)].cost; };
   int bestPen = 0;
   for (int q = 0; q <= Pens; ++q)
-    if (states[(n - 1) * width + static_cast<std::size_t>(q)].cost < states[(n - 1) * width + static_cast<std::size_t>(bestPen)].cost)
-      bestPen = q;
+    if (endCost(q) < endCost(bestPen)) bestPen = q;
   std::vector<Write> writes;
   for (int id = static_cast<int>((n - 1) * width) + bestPen; id >= 0;) {
     const State& st = states[static_cast<std::size_t>(id)];
@@ -699,7 +701,8 @@ std::vector<Write> searchEveryOrder(const Problem& p, int endRow, int endColumn,
   std::vector<std::vector<int>> parent(states, std::vector<int>(static_cast<std::size_t>(n), -1));
   for (int j = 0; j < n; ++j) {
     const Run& r = runs[static_cast<std::size_t>(j)];
-    cost[std::size_t{1} << j][static_cast<std::size_t>(j)] = moveLength(p.head, r.row, r.from, absolute) + runCost(r, p.pen);
+    cost[std::size_t{1} << j][static_cast<std::size_t>(j)] =
+        moveLength(p.head, r.row, r.from, absolute) + runCost(r, p.pen);
   }
   for (std::size_t mask = 1; mask < states; ++mask) {
     for (int last = 0; last < n; ++last) {

@@ -300,7 +300,11 @@ constexpr Step NeedMore{true, 0, std::nullopt};
 Step done(std::size_t used, std::optional<Key> key = std::nullopt) { return Step{false, used, key}; }
 
 // Up to four numeric parameters of a sequence; sub-parameters after ':' are
-// skipped.
+// skipped. Not shared with the converter's ANSI art reader, which reads its
+// numbers while it looks for the end of a sequence in the art: there a
+// missing number stays missing (each command has its own default) and a
+// sub-parameter or a marker inside makes the sequence unknown; a key's
+// sequence arrives whole and is read leniently.
 struct Parameters {
   std::array<int, 4> value{};
   int count = 0;

@@ -527,7 +527,9 @@ int VtRenderer::Drawing::changedCells(const ScreenCells& cells) const {
     const auto& want = cells[static_cast<std::size_t>(r)];
     const auto& have = shown_[static_cast<std::size_t>(r)];
     if (std::memcmp(want.data(), have.data(), sizeof want) == 0) continue;
-    for (int c = 0; c < visibleColumns(); ++c) changed += want[static_cast<std::size_t>(c)] == have[static_cast<std::size_t>(c)] ? 0 : 1;
+    for (int c = 0; c < visibleColumns(); ++c) {
+      changed += want[static_cast<std::size_t>(c)] == have[static_cast<std::size_t>(c)] ? 0 : 1;
+    }
   }
   return changed;
 }

@@ -732,5 +732,60 @@ TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
   }
 }
 
+// The write in place of a file whose folder takes no new file (the private
+// file's creation refused with EACCES), at each of its steps failing: the
+// old bytes exactly under both names, status 1 with the reason, no file of
+// its own; and with nothing failing, the new result and the warning.
+TEST_F(Output, EveryFailingStepOfAWriteInPlaceLeavesTheOldFile) {
+  using hostfs::Op;
+  struct Row {
+    const char* name;
+    Op op;
+    int nth;
+    int err;
+  };
+  const Row rows[] = {
+      {"nothing else fails", Op::Open, 1, 0},
+      {"the copy in memory, full", Op::Write, 1, ENOSPC},
+      {"reserve", Op::Reserve, 1, ENOSPC},
+      {"the rewrite", Op::Write, 2, EIO},
+      {"cut", Op::Truncate, 1, EIO},
+      {"sync", Op::Sync, 1, EIO},
+  };
+  const std::string old = std::string(3000, 'o');
+  for (const bool linked : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (linked ? ", linked" : ""));
+      fs::remove(file("out.irc"));
+      fs::remove(file("other.irc"));
+      run.drive.write("out.irc", old);
+      if (linked) fs::create_hard_link(file("out.irc"), file("other.irc"));
+      hostfs::hostFaults().reset();
+      hostfs::hostFaults().failNth(Op::Create, 1, EACCES);
+      if (row.err) hostfs::hostFaults().failNth(row.op, row.nth, row.err);
+      const Converted r = convertTo(file("out.irc"));
+      hostfs::hostFaults().reset();
+      const std::string warning = "ircpaint-convert: warning: " + file("out.irc") +
+                                  ": its folder takes no new file, so it was written in place, not atomically\n";
+      std::vector<std::string> expected{"a.mrc", "out.irc"};
+      if (linked) expected = {"a.mrc", "other.irc", "out.irc"};
+      EXPECT_EQ(names(run.drive.mirc()), expected) << "no file of its own";
+      if (row.err == 0) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, warning);
+        EXPECT_EQ(read(file("out.irc")), want);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, warning + "ircpaint-convert: " + file("out.irc") + ": cannot write: " + std::strerror(row.err) +
+                             "\n");
+        EXPECT_EQ(read(file("out.irc")), old) << "the old bytes exactly";
+      }
+      if (linked) {
+        EXPECT_EQ(read(file("other.irc")), read(file("out.irc")));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ircpaint

@@ -58,9 +58,7 @@ const WayOut waysOut[] = {
     {"the error stop",
      [](PtySession& s) {
        if (!walkToEditor(s, "10", "5")) return false;
-       s.type("!");
-       if (!s.waitForText(1, 1, "Enter File Name for Saving")) return false;
-       s.type("a*b\r");
+       if (!fileCommand(s, "!", "a*b")) return false;
        if (!s.waitForText(6, 1, HitAnyKeyText)) return false;
        return endStopWithKeys(s) && s.exitStatus() == 0;
      },

@@ -34,14 +34,6 @@ bool startArt(PtySession& s, int width, int height) {
   return walkToEditor(s, std::to_string(width), std::to_string(height));
 }
 
-// A file command: its key, its prompt, the name.
-bool fileCommand(PtySession& s, std::string_view key, std::string_view name) {
-  s.type(key);
-  if (!s.waitForText(1, 1, "Enter File Name for")) return false;
-  s.type(std::string(name) + "\r");
-  return true;
-}
-
 PtyOptions onDrive(const TempDrive& drive) {
   PtyOptions o;
   o.drive = &drive;

@@ -68,9 +68,7 @@ TEST(OpenNamedArt, EverySpellingOpensTheArtAsTheLoadKeyDoes) {
   plain.drive = &drive;
   PtySession loaded(plain);
   ASSERT_TRUE(walkToEditor(loaded, "20", "10"));
-  loaded.type("@");
-  ASSERT_TRUE(loaded.waitForText(1, 1, "Enter File Name for Loading"));
-  loaded.type("logo\r");
+  ASSERT_TRUE(fileCommand(loaded, "@", "logo"));
   ASSERT_TRUE(loaded.waitFor("the loaded art", artShown));
   ASSERT_TRUE(loaded.waitForQuiet());
 

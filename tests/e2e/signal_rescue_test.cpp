@@ -86,9 +86,7 @@ void expectTheRescueLoads(const TempDrive& drive) {
   o.drive = &drive;
   PtySession s(o);
   ASSERT_TRUE(walkToEditor(s, "3", "2"));
-  s.type("@");
-  ASSERT_TRUE(s.waitForText(1, 1, "Enter File Name for"));
-  s.type("RESCUE\r");
+  ASSERT_TRUE(fileCommand(s, "@", "RESCUE"));
   // The 10 x 5 art with its painted cell is back.
   ASSERT_TRUE(s.waitFor("the rescued art", [](const PtySession& p) {
     return p.hasColours(2, 2, 1, 1, 7) && p.hasText(1, 12, "╗");

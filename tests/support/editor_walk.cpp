@@ -20,6 +20,14 @@ bool walkToEditor(PtySession& s, std::string_view width, std::string_view height
   return s.waitFor("the editor", editorOnScreen);
 }
 
+bool fileCommand(PtySession& s, std::string_view key, std::string_view name) {
+  s.type(key);
+  if (!s.waitForText(1, 1, "Enter File Name for")) return false;
+  s.type(name);
+  s.type(pty_keys::Enter);
+  return true;
+}
+
 bool endStopWithKeys(PtySession& s) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     s.type("x");

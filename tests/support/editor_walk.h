@@ -23,6 +23,10 @@ bool editorOnScreen(const PtySession& s);
 // the test failure of the wait) when a screen did not come.
 bool walkToEditor(PtySession& s, std::string_view width, std::string_view height);
 
+// A file command: its key, its name prompt, the name and Enter; false when
+// the prompt did not come.
+bool fileCommand(PtySession& s, std::string_view key, std::string_view name);
+
 // The error stop's wait ignores keys typed during its pause, so keys are
 // typed until one ends it; false when none did.
 bool endStopWithKeys(PtySession& s);

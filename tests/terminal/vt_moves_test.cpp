@@ -480,7 +480,8 @@ TEST(VtMoves, AResizeRepaintReliesOnNothingTheTerminalKept) {
       VtScreen strict(size.rows, size.columns, kind.options);
       std::string left = "\x1b[?7l";
       for (int r = 1; r <= size.rows; ++r) {
-        left += "\x1b[" + std::to_string(r) + "H\x1b[3" + std::to_string(r % 8) + ";4" + std::to_string((r + 3) % 8) + "m";
+        left += "\x1b[" + std::to_string(r) + "H\x1b[3" + std::to_string(r % 8) + ";4" +
+                std::to_string((r + 3) % 8) + "m";
         left += std::string(static_cast<std::size_t>(size.columns), static_cast<char>('a' + r % 26));
       }
       left += "\x1b[0m";
@@ -499,8 +500,9 @@ TEST(VtMoves, AResizeRepaintReliesOnNothingTheTerminalKept) {
         for (int c = 0; c < size.columns; ++c) {
           if (r < std::min(size.rows, 25) && c < 80) continue;
           const LibvtermScreen::Seen seen = libvterm.at(r, c);
-          ASSERT_TRUE(seen.glyph == U' ' && seen.back == -1) << "outside the screen, row " << r + 1 << " column " << c + 1;
-          ASSERT_EQ(strict.at(r + 1, c + 1).glyph, U' ') << "outside the screen, row " << r + 1 << " column " << c + 1;
+          const std::string where = "outside the screen, row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
+          ASSERT_TRUE(seen.glyph == U' ' && seen.back == -1) << where;
+          ASSERT_EQ(strict.at(r + 1, c + 1).glyph, U' ') << where;
         }
       }
     }
