@@ -709,12 +709,7 @@ namespace {
 // private file already holds the first part; at the end the whole result,
 // the same as standard output's, and for svg its size written at its start.
 TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
-  std::string art;
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
-    art += "\n";
-  }
-  run.drive.write("big.irc", art);
+  run.drive.write("big.irc", manyPartsArt());
   for (const std::string target : {"irc", "ansi", "html", "svg"}) {
     SCOPED_TRACE(target);
     run.drive.write("big.out", "old");
