@@ -268,4 +268,32 @@ BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, png, "png")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
+
+// The same art written into a file with -o (through the private file) and,
+// for svg, to standard output from a named file (a first pass tells the
+// picture's size): 2000 x 2000 cells and about 100 MB of IRC text, memory
+// the same at both sizes.
+void BM_ConvertToFile(benchmark::State& state, const char* target) {
+  const fs::path input = artFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const fs::path output = folder() / (std::string("written.") + (std::string(target) == "irc" ? "txt" : target));
+  report(state, {IRCPAINT_CONVERT_BINARY, "-q", "--from", "irc", "--to", target, "-o", output.string(), input.string()},
+         input);
+  state.counters["output_MiB"] = static_cast<double>(fs::file_size(output)) / (1024.0 * 1024.0);
+}
+
+void BM_SvgOfAFile(benchmark::State& state) {
+  const fs::path input = artFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state, {IRCPAINT_CONVERT_BINARY, "-q", "--from", "irc", "--to", "svg", input.string()}, input);
+}
+
+void largeSizes(benchmark::internal::Benchmark* b) {
+  b->Args({2000, 2000})->Args({2000, 15000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_ConvertToFile, irc, "irc")->Apply(largeSizes);
+BENCHMARK_CAPTURE(BM_ConvertToFile, ansi, "ansi")->Apply(largeSizes);
+BENCHMARK_CAPTURE(BM_ConvertToFile, html, "html")->Apply(largeSizes);
+BENCHMARK_CAPTURE(BM_ConvertToFile, svg, "svg")->Apply(largeSizes);
+BENCHMARK(BM_SvgOfAFile)->Apply(largeSizes);
+
 }  // namespace

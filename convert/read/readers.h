@@ -57,7 +57,7 @@ std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback);
 
 // How the PC colours of ANSI art reach the cells.
 enum class PcColours {
-  Keep,  // Colour::pc, blink included, for the editor's art file
+  Keep,  // Colour::pc, blink included, for the editor's art file and ANSI art
   Irc,   // by the PC-to-IRC table; blink dropped with a warning
   Vga,   // the VGA's RGB as 24-bit colours; blink dropped with a warning
 };

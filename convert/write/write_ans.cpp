@@ -136,8 +136,10 @@ class AnsWriter : public CellSink {
         art += static_cast<char>(c.code);
         ++x;
       }
-      // A row as wide as the art moves the cursor on by itself.
+      // A row as wide as the art moves the cursor on by itself. A last row
+      // of nothing but blanks still counts to the height by one of them.
       if (y + 1 < rows_.size() && row.size() < width) art += "\r\n";
+      if (y + 1 == rows_.size() && row.empty()) art += pen.to(PcCell{}, ice) + " ";
     }
     art += "\x1B[0m";
     out_ += art;

@@ -151,6 +151,29 @@ TEST_F(AnsWriter, IrcArtGoesOutInThePcsColours) {
   EXPECT_NE(r.err.find("written as ?"), std::string::npos) << r.err;
 }
 
+// A wide piece of every kind of loss to IRC: one warning for each kind,
+// not one a line.
+TEST_F(AnsWriter, EachKindOfLossIsOneWarning) {
+  PcArt art = drawnPiece(160, 60, false, 41);
+  for (int y = 0; y < 60; ++y) art.at(0, y) = {'b', 7, static_cast<std::uint8_t>(9 + y % 7)};
+  std::string bytes = "\x1B[?7h\x1B[38;2;1;2;3mX\r\n" + ansiFile(art, Layout::Lines) + "\x1B[4m\x1B[6n";
+  SauceFields f;
+  f.width = 160;
+  drive_.write("wide.ans", bytes + sauceTail(f, bytes.size()));
+  const Converted r = runConvert({"--to", "irc", path("wide.ans")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(r.err.substr(at, end - at));
+  }
+  // Blink, the exact colour, the unknown sequences, the line budget.
+  EXPECT_EQ(lines.size(), 4u) << r.err;
+  EXPECT_NE(r.err.find("blink"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nearest"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 control sequences"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line budget"), std::string::npos) << r.err;
+}
+
 TEST_F(AnsWriter, BlanksAreSkippedByTheCursorWhereShorterAndFullRowsWrapAlone) {
   const std::string art = "\x1B[31mA" + std::string(20, ' ') + "\x1B[0m" + std::string(30, ' ') + "\x1B[32mB\r\n" +
                           std::string(80, 'x') + "y";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/palette.h"
+
 namespace ircpaint::convert_test {
 
 // PC colours in ANSI's order and back: the PC puts blue at 1, ANSI red.
@@ -223,9 +225,8 @@ inline std::string ansiFile(const PcArt& art, Layout layout, std::uint32_t seed 
 
 // 0xRRGGBB of a PC colour as the VGA shows it.
 inline std::uint32_t vgaRgbOf(int colour) {
-  static const std::uint32_t vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  return vga[colour & 15];
+  const pc::Rgb& v = pc::VgaPalette[static_cast<std::size_t>(colour & 15)];
+  return static_cast<std::uint32_t>(v.r) << 16 | static_cast<std::uint32_t>(v.g) << 8 | v.b;
 }
 
 // A cell as a viewer draws it: a code-page-437 code in two RGB colours.

@@ -471,6 +471,17 @@ TEST(AnsiReader, MovesPastTheArtMakeNoRowsAndTheRefusalCountsDrawnRows) {
   }
 }
 
+TEST(AnsiReader, APieceThatEndsEmptyAfterAClearWarns) {
+  const Read cleared = readAnsi("AB\r\nCD\x1B[2J\x1B[0m", PcColours::Irc);
+  EXPECT_TRUE(cleared.rows.rows.empty());
+  ASSERT_EQ(cleared.warnings.size(), 1u);
+  EXPECT_NE(cleared.warnings[0].find("ESC[2J"), std::string::npos) << cleared.warnings[0];
+  // A clear before the art, or an art drawn again after it, is no loss.
+  EXPECT_TRUE(readAnsi("\x1B[2JAB", PcColours::Irc).warnings.empty());
+  EXPECT_TRUE(readAnsi("AB\x1B[2JCD", PcColours::Irc).warnings.empty());
+  EXPECT_TRUE(readAnsi("", PcColours::Irc).warnings.empty());
+}
+
 TEST(AnsiReader, ThePiecesOfTheScenesShapesReadAsDrawn) {
   for (const ScenePiece& p : scenePieces()) {
     SCOPED_TRACE(p.name);

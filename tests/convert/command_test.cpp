@@ -8,15 +8,8 @@ namespace {
 using namespace convert_test;
 namespace fs = std::filesystem;
 
-class Command : public FilesTest {
+class Command : public ConvertDrive {
  protected:
-  std::string file(const std::string& name) const { return (run.drive.mirc() / name).string(); }
-  std::vector<std::string> folder() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   std::string savedArt(int width, int height) {
     paintArt(width, height);
     SaveArt(path("art.mrc"));
@@ -202,12 +195,7 @@ TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
 // Standard output takes the result as the rows come: the same bytes and
 // the same warnings as a file written whole, however many parts it takes.
 TEST_F(Command, StandardOutputTakesTheRowsAsTheyComeAndTellsTheSameSizes) {
-  std::string art;
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
-    art += "\r\n";
-  }
-  run.drive.write("big.irc", art);
+  run.drive.write("big.irc", manyPartsArt());
   for (const std::string target : {"irc", "ansi", "html", "svg"}) {
     SCOPED_TRACE(target);
     const Converted streamed = runConvert({"--to", target, file("big.irc")});

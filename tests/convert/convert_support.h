@@ -2,7 +2,11 @@
 // check, and the converter run on files of a temporary drive.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +211,47 @@ inline Converted runConvert(const std::vector<std::string>& args, const std::str
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+// A test's drive for the converter: the files of its mirc folder by host
+// path, the folder's names, and the drive the converter's C:\ names go to
+// (IRCPAINT_DRIVE_C), as it was again after the test.
+class ConvertDrive : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    if (const char* old = std::getenv("IRCPAINT_DRIVE_C")) saved_ = old;
+    ::setenv("IRCPAINT_DRIVE_C", run.drive.root().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("IRCPAINT_DRIVE_C", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("IRCPAINT_DRIVE_C");
+    }
+    FilesTest::TearDown();
+  }
+  std::string file(const std::string& name) const { return (run.drive.mirc() / name).string(); }
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// IRC art whose output takes several parts of 64 KiB in every target: 300
+// rows of 120 full blocks, neighbours in other colours.
+inline std::string manyPartsArt() {
+  std::string art;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
+    art += "\r\n";
+  }
+  return art;
 }
 
 inline std::size_t lineCount(const std::string& text) {

@@ -22,31 +22,9 @@ using namespace convert_test;
 namespace fs = std::filesystem;
 
 // The drive folder the converter goes by is the test's own temporary one.
-class DriveNames : public FilesTest {
+class DriveNames : public ConvertDrive {
  protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    if (const char* old = std::getenv("IRCPAINT_DRIVE_C")) saved_ = old;
-    ::setenv("IRCPAINT_DRIVE_C", run.drive.root().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("IRCPAINT_DRIVE_C", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("IRCPAINT_DRIVE_C");
-    }
-    FilesTest::TearDown();
-  }
-  std::vector<std::string> folder() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string host(const std::string& name) const { return (run.drive.mirc() / name).string(); }
-
- private:
-  std::optional<std::string> saved_;
+  std::string host(const std::string& name) const { return file(name); }
 };
 
 // A 2 x 1 art as the editor saves it: "A" in black on light grey, then "é"

@@ -16,32 +16,7 @@ namespace {
 using namespace convert_test;
 namespace fs = std::filesystem;
 
-class NeverHarm : public FilesTest {
- protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    if (const char* old = std::getenv("IRCPAINT_DRIVE_C")) saved_ = old;
-    ::setenv("IRCPAINT_DRIVE_C", run.drive.root().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("IRCPAINT_DRIVE_C", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("IRCPAINT_DRIVE_C");
-    }
-    FilesTest::TearDown();
-  }
-  std::string file(const std::string& name) const { return (run.drive.mirc() / name).string(); }
-  std::vector<std::string> folder() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(run.drive.mirc())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+class NeverHarm : public ConvertDrive {};
 
 // A 2 x 1 art as the editor saves it.
 const std::string ArtFile =

@@ -709,12 +709,7 @@ namespace {
 // private file already holds the first part; at the end the whole result,
 // the same as standard output's, and for svg its size written at its start.
 TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
-  std::string art;
-  for (int y = 0; y < 300; ++y) {
-    for (int x = 0; x < 120; ++x) art += "\x03" + std::to_string((x * 7 + y) % 16) + "," + std::to_string((x + y) % 16) + "\xE2\x96\x88";
-    art += "\n";
-  }
-  run.drive.write("big.irc", art);
+  run.drive.write("big.irc", manyPartsArt());
   for (const std::string target : {"irc", "ansi", "html", "svg"}) {
     SCOPED_TRACE(target);
     run.drive.write("big.out", "old");
@@ -734,6 +729,61 @@ TEST_F(Output, AFileTakesTheRowsAsTheyComeIntoItsPrivateFile) {
     EXPECT_GE(privateBytes, 1u << 16) << "the first part is in the private file before the second";
     EXPECT_EQ(read(file("big.out")), runConvert({"--to", target, file("big.irc")}).out);
     EXPECT_EQ(strayFiles(), "");
+  }
+}
+
+// The write in place of a file whose folder takes no new file (the private
+// file's creation refused with EACCES), at each of its steps failing: the
+// old bytes exactly under both names, status 1 with the reason, no file of
+// its own; and with nothing failing, the new result and the warning.
+TEST_F(Output, EveryFailingStepOfAWriteInPlaceLeavesTheOldFile) {
+  using hostfs::Op;
+  struct Row {
+    const char* name;
+    Op op;
+    int nth;
+    int err;
+  };
+  const Row rows[] = {
+      {"nothing else fails", Op::Open, 1, 0},
+      {"the copy in memory, full", Op::Write, 1, ENOSPC},
+      {"reserve", Op::Reserve, 1, ENOSPC},
+      {"the rewrite", Op::Write, 2, EIO},
+      {"cut", Op::Truncate, 1, EIO},
+      {"sync", Op::Sync, 1, EIO},
+  };
+  const std::string old = std::string(3000, 'o');
+  for (const bool linked : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (linked ? ", linked" : ""));
+      fs::remove(file("out.irc"));
+      fs::remove(file("other.irc"));
+      run.drive.write("out.irc", old);
+      if (linked) fs::create_hard_link(file("out.irc"), file("other.irc"));
+      hostfs::hostFaults().reset();
+      hostfs::hostFaults().failNth(Op::Create, 1, EACCES);
+      if (row.err) hostfs::hostFaults().failNth(row.op, row.nth, row.err);
+      const Converted r = convertTo(file("out.irc"));
+      hostfs::hostFaults().reset();
+      const std::string warning = "ircpaint-convert: warning: " + file("out.irc") +
+                                  ": its folder takes no new file, so it was written in place, not atomically\n";
+      std::vector<std::string> expected{"a.mrc", "out.irc"};
+      if (linked) expected = {"a.mrc", "other.irc", "out.irc"};
+      EXPECT_EQ(names(run.drive.mirc()), expected) << "no file of its own";
+      if (row.err == 0) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, warning);
+        EXPECT_EQ(read(file("out.irc")), want);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, warning + "ircpaint-convert: " + file("out.irc") + ": cannot write: " + std::strerror(row.err) +
+                             "\n");
+        EXPECT_EQ(read(file("out.irc")), old) << "the old bytes exactly";
+      }
+      if (linked) {
+        EXPECT_EQ(read(file("other.irc")), read(file("out.irc")));
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -634,6 +635,57 @@ TEST(VtRenderer, IncrementalFramesKeepTheTerminalExact) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The capabilities `infocmp -1` lists for a terminal description; empty
+// when this machine has no such description.
+std::string describedCapabilities(const std::string& term) {
+  const std::string command = "infocmp -1 '" + term + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+  ::pclose(pipe);
+  return text;
+}
+
+bool declares(const std::string& description, const std::string& capability) {
+  return description.find("\t" + capability + "=") != std::string::npos;
+}
+
+// The renderer never sends a sequence the terminal's description does not
+// have: each TERM's options are checked against the terminal descriptions
+// installed here (those missing are passed over), and xterm's own entries
+// get all they declare.
+TEST(VtRenderer, EachTermGetsOnlyTheSequencesItsDescriptionDeclares) {
+  if (describedCapabilities("xterm-256color").empty()) GTEST_SKIP() << "infocmp or the xterm description is missing";
+  int checked = 0;
+  for (const char* term : {"xterm", "xterm-256color", "xterm-debian", "xterm-vt220", "xterm-xfree86", "xterm-color",
+                           "xterm-mono", "xterm-r5", "xterm-r6", "xterm-direct", "linux", "screen", "screen-256color",
+                           "screen-bce", "screen.xterm-256color", "tmux", "tmux-256color", "rxvt", "rxvt-basic",
+                           "rxvt-m", "rxvt-unicode", "rxvt-unicode-256color", "vt100", "vt102", "vt220", "ansi",
+                           "putty", "putty-256color", "st-256color", "alacritty", "xterm-kitty", "foot",
+                           "vte-256color", "gnome-256color", "konsole", "konsole-256color", "wezterm", "iterm2"}) {
+    const std::string description = describedCapabilities(term);
+    if (description.empty()) continue;
+    SCOPED_TRACE(term);
+    ++checked;
+    const VtOptions options = ircpaint::terminal::termOptions(term);
+    EXPECT_TRUE(!options.eraseCharacters || declares(description, "ech"));
+    EXPECT_TRUE(!options.repeatGlyph || declares(description, "rep"));
+    EXPECT_TRUE(!options.absoluteMoves || (declares(description, "hpa") && declares(description, "vpa")));
+    if (std::string(term).rfind("xterm-256color", 0) == 0) {
+      EXPECT_TRUE(options.eraseCharacters && options.repeatGlyph && options.absoluteMoves);
+    }
+  }
+  EXPECT_GE(checked, 5);
+  const VtOptions unknown = ircpaint::terminal::termOptions("");
+  EXPECT_FALSE(unknown.eraseCharacters || unknown.repeatGlyph || unknown.absoluteMoves || unknown.eraseFillsColour);
 }
 
 }  // namespace
