@@ -12,6 +12,7 @@
 
 #include "acceptance/golden_screen.h"
 #include "support/pty_session.h"
+#include "support/terminal_kinds.h"
 
 namespace ircpaint::testing_support::acceptance {
 namespace {
@@ -62,21 +63,6 @@ struct Step {
   Predicate anchor;  // what marks the screen when the golden file is written
 };
 
-struct TerminalKind {
-  const char* term;
-  std::optional<std::string> colorTerm;
-  int rows;
-  int columns;
-  // Golden screens are written from this kind when regenerating.
-  bool reference;
-};
-
-void PrintTo(const TerminalKind& kind, std::ostream* out) {
-  *out << "TERM=" << kind.term;
-  if (kind.colorTerm) *out << " COLORTERM=" << *kind.colorTerm;
-  *out << " " << kind.columns << "x" << kind.rows;
-}
-
 std::string describe(const TerminalKind& kind) { return testing::PrintToString(kind); }
 
 class Acceptance : public ::testing::TestWithParam<TerminalKind> {
@@ -88,11 +74,7 @@ class Acceptance : public ::testing::TestWithParam<TerminalKind> {
   }
 
   PtyOptions options() const {
-    PtyOptions o;
-    o.term = GetParam().term;
-    o.colorTerm = GetParam().colorTerm;
-    o.rows = GetParam().rows;
-    o.columns = GetParam().columns;
+    PtyOptions o = onTerminal(GetParam());
     o.drive = &drive;
     return o;
   }
@@ -271,15 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalKind{"xterm-256color", std::string("truecolor"), 25, 80, false},
                       TerminalKind{"xterm-256color", std::nullopt, 40, 120, false},
                       TerminalKind{"xterm-256color", std::nullopt, 24, 80, false}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      if (info.param.colorTerm) name += "_truecolor";
-      return name + "_" + std::to_string(info.param.columns) + "x" +
-             std::to_string(info.param.rows);
-    });
+    [](const auto& info) { return terminalKindName(info.param); });
 
 }  // namespace
 }  // namespace ircpaint::testing_support::acceptance

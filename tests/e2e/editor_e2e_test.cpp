@@ -14,6 +14,7 @@
 #include "pc/cp437.h"
 #include "support/editor_walk.h"
 #include "support/pty_session.h"
+#include "support/terminal_kinds.h"
 
 namespace ircpaint::testing_support {
 namespace {
@@ -127,27 +128,10 @@ TEST(EditorEndToEnd, GreetsAsksTheSizeShowsTheEditorAndQuits) {
 
 // The colours come out right whatever the terminal says it can do, and on a
 // larger terminal the screen sits in the top-left corner.
-struct TerminalKind {
-  const char* term;
-  std::optional<std::string> colorTerm;
-  int rows;
-  int columns;
-};
-
-void PrintTo(const TerminalKind& kind, std::ostream* out) {
-  *out << "TERM=" << kind.term << " COLORTERM=" << kind.colorTerm.value_or("(unset)") << " "
-       << kind.columns << "x" << kind.rows;
-}
-
 class EditorOnTerminal : public ::testing::TestWithParam<TerminalKind> {};
 
 TEST_P(EditorOnTerminal, ShowsThePcColours) {
-  PtyOptions o;
-  o.term = GetParam().term;
-  o.colorTerm = GetParam().colorTerm;
-  o.rows = GetParam().rows;
-  o.columns = GetParam().columns;
-  PtySession s(o);
+  PtySession s(onTerminal(GetParam()));
   ASSERT_TRUE(startEditor(s, "3", "2", 3));
   EXPECT_TRUE(s.hasColours(1, 1, 5, 15, 0));
   EXPECT_TRUE(s.hasColours(2, 2, 3, 0, 7));
@@ -168,15 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalKind{"xterm-256color", std::string("truecolor"), 25, 80},
                       TerminalKind{"xterm", std::nullopt, 25, 80},
                       TerminalKind{"xterm-256color", std::nullopt, 40, 120}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      if (info.param.colorTerm) name += "_truecolor";
-      return name + "_" + std::to_string(info.param.columns) + "x" +
-             std::to_string(info.param.rows);
-    });
+    [](const auto& info) { return terminalKindName(info.param); });
 
 TEST(EditorEndToEnd, RefusesBadSizesThenPaintsInTwoColours) {
   PtySession s;
