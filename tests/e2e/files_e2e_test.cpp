@@ -580,5 +580,31 @@ TEST(FilesOnARealDisk, ASaveThroughALinkKeepsTheLinkAndTheEditorRunning) {
   EXPECT_EQ(s.stderrBytes(), "");
 }
 
+// A 1 GiB sparse file where an art file should be (its size line, then NUL
+// bytes): the load refuses it without reading it, and SIGTERM sent while it
+// loads ends the editor as anywhere else.
+TEST(FilesOnARealDisk, AHugeSparseFileIsRefusedAndASignalStillActs) {
+  TempDrive drive;
+  drive.write("huge.mrc", " 10            5 \r\n");
+  fs::resize_file(drive.mirc() / "huge.mrc", std::uintmax_t{1} << 30);
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGTERM during the load" : "the load alone");
+    PtySession s(onDrive(drive));
+    ASSERT_TRUE(startArt(s, 3, 2));
+    ASSERT_TRUE(fileCommand(s, "@", "huge"));
+    if (signal) {
+      s.sendSignal(SIGTERM);
+      EXPECT_EQ(s.waitForExit(), 0);
+      EXPECT_EQ(s.restoreProblems(), "");
+      continue;
+    }
+    ASSERT_TRUE(s.waitForRowContaining(12, "Not a valid art file!")) << s.dump();
+    s.type("x");
+    ASSERT_TRUE(s.waitForText(20, 1, "Brush Location"));
+    s.type("q");
+    EXPECT_EQ(s.waitForExit(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace ircpaint::testing_support

@@ -1,0 +1,3 @@
+// The model that reaches into a reader: the model uses neither readers nor
+// writers.
+#include "convert/read/readers.h"
