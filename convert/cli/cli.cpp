@@ -836,12 +836,17 @@ class BudgetTally {
 // another path), would lose the art before it is read: refused, as cp
 // refuses a file onto itself.
 void refuseOutputOverInput(const FileNames& names) {
-  if (names.input == "-" || names.output == "-") return;
+  if (names.output == "-") return;
   struct stat in, out;
-  if (::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) return;
+  // Standard input may be the file too (< pic.mrc).
+  if (names.input == "-" ? ::fstat(STDIN_FILENO, &in) != 0 || !S_ISREG(in.st_mode)
+                         : ::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) {
+    return;
+  }
   if (::stat(hostPathOfName(names.output, true).c_str(), &out) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    throw FileFailure{names.output + ": cannot write: it is the input, " + names.input};
+    throw FileFailure{names.output + ": cannot write: it is the input, " +
+                      (names.input == "-" ? std::string("standard input") : names.input)};
   }
 }
 
