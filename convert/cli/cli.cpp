@@ -972,6 +972,7 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
+      if (o.target->name == "svg" && !output.canPatch()) output.holdForPatching();
       const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
       how.colours = o.target->pcColours;
@@ -996,8 +997,10 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
     }
     // The svg's size stands at its top: where the output cannot have it
     // written there at the end, a first pass over the file tells it, so the
-    // rows go out as they come.
-    if (o.target->name == "svg" && !output.canPatch() && input != "-") {
+    // rows go out as they come; standard input, read once, has the picture
+    // wait in a file.
+    if (o.target->name == "svg" && !output.canPatch() && input == "-") output.holdForPatching();
+    if (o.target->name == "svg" && !output.canPatch()) {
       InputSource again(input, in);
       std::optional<ReadAhead> aheadAgain;
       if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
