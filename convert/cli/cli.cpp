@@ -60,10 +60,10 @@ constexpr const char* HelpUsage =
     "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
     "and the output written as the rows come (a file with -o into a private\n"
     "file that takes its place once whole), so memory grows with one row, not\n"
-    "the input; an svg picture to standard output is held whole, since its\n"
-    "size stands at its top, and so is --to ans, whose record follows the\n"
-    "art; ANSI art's cells are held, 4 bytes each, since its cursor may go\n"
-    "back up.\n"
+    "the input; an svg of standard input to standard output waits in a file\n"
+    "under $TMPDIR, since its size stands at its top; --to ans is held\n"
+    "whole, since its record follows the art; ANSI art's cells are held, 4\n"
+    "bytes each, since its cursor may go back up.\n"
     "\n";
 constexpr const char* HelpAfterTargets =
     "  --from mrc      INPUT is an art file.\n"
@@ -213,6 +213,8 @@ struct Options {
   // The svg's size, where a first pass has told it; else where it goes
   // once known.
   SvgSize svgSize;
+  // The PNG's size and colours, where a first pass has told them.
+  PngPlan pngPlan;
   std::function<void(std::size_t, std::string_view)> svgPatch;
   bool crlf = false;
   bool help = false;
@@ -244,6 +246,7 @@ PngLook pngLookOf(const Options& o) {
   look.columns = o.pictureColumns;
   look.font = o.pictureFont;
   look.fontFile = o.fontFile.value_or("");
+  look.plan = o.pngPlan;
   return look;
 }
 
@@ -332,7 +335,10 @@ constexpr TargetRow Targets[] = {
      "                  underline and strike-through are lines; ANSI art is 80\n"
      "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
      "                  file's name) is its Title text. At most 32768 pixels a\n"
-     "                  side; written through libpng a row at a time.\n"},
+     "                  side. A first pass over the file gives the size and\n"
+     "                  the colours, then each row is drawn as it is read and\n"
+     "                  written through libpng (from standard input the cells\n"
+     "                  are kept, 12 bytes each, until its end).\n"},
     {"ans", {".ans", ".asc"},
      [](const WriterRequest& r) {
        const Options& o = r.options;
@@ -973,13 +979,16 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
       if (o.target->name == "svg" && !output.canPatch()) output.holdForPatching();
-      const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
       how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
       how.columns = o.columns;
       how.ice = o.ice;
       how.ircHex = o.hex;
+      // The picture's size and colours stand at its top: a first pass over
+      // the art tells them, so its rows are drawn as they come.
+      if (o.target->bitmap) readAnsiArt(bytes, *pngPlanner(shown.pngPlan, shown.defaults), [](const std::string&) {}, how);
+      const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       readAnsiArt(bytes, *writer, warn, how);
       done();
       return 0;
@@ -1009,6 +1018,16 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       o.svgSize.known = true;
       o.svgSize.columns = size.columns;
       o.svgSize.rows = size.rows;
+    }
+    // So do the PNG's size and colours: from a file, a first pass tells
+    // them, so its rows are drawn as they come; standard input's cells are
+    // kept until its end.
+    if (o.target->bitmap && input != "-") {
+      InputSource again(input, in);
+      std::optional<ReadAhead> aheadAgain;
+      if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
+      readArt(o, kind, encoding, again, aheadAgain ? &*aheadAgain : nullptr, *pngPlanner(o.pngPlan, o.defaults),
+              [](const std::string&) {});
     }
     const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
     readArt(o, kind, encoding, source, ahead ? &*ahead : nullptr, *writer, warn);
