@@ -213,6 +213,8 @@ struct Options {
   // The svg's size, where a first pass has told it; else where it goes
   // once known.
   SvgSize svgSize;
+  // The PNG's size and colours, where a first pass has told them.
+  PngPlan pngPlan;
   std::function<void(std::size_t, std::string_view)> svgPatch;
   bool crlf = false;
   bool help = false;
@@ -244,6 +246,7 @@ PngLook pngLookOf(const Options& o) {
   look.columns = o.pictureColumns;
   look.font = o.pictureFont;
   look.fontFile = o.fontFile.value_or("");
+  look.plan = o.pngPlan;
   return look;
 }
 
@@ -332,7 +335,10 @@ constexpr TargetRow Targets[] = {
      "                  underline and strike-through are lines; ANSI art is 80\n"
      "                  or its SAUCE width wide. The title (SAUCE's, else the\n"
      "                  file's name) is its Title text. At most 32768 pixels a\n"
-     "                  side; written through libpng a row at a time.\n"},
+     "                  side. A first pass over the file gives the size and\n"
+     "                  the colours, then each row is drawn as it is read and\n"
+     "                  written through libpng (from standard input the cells\n"
+     "                  are kept, 12 bytes each, until its end).\n"},
     {"ans", {".ans", ".asc"},
      [](const WriterRequest& r) {
        const Options& o = r.options;
@@ -830,12 +836,17 @@ class BudgetTally {
 // another path), would lose the art before it is read: refused, as cp
 // refuses a file onto itself.
 void refuseOutputOverInput(const FileNames& names) {
-  if (names.input == "-" || names.output == "-") return;
+  if (names.output == "-") return;
   struct stat in, out;
-  if (::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) return;
+  // Standard input may be the file too (< pic.mrc).
+  if (names.input == "-" ? ::fstat(STDIN_FILENO, &in) != 0 || !S_ISREG(in.st_mode)
+                         : ::stat(hostPathOfName(names.input, false).c_str(), &in) != 0) {
+    return;
+  }
   if (::stat(hostPathOfName(names.output, true).c_str(), &out) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    throw FileFailure{names.output + ": cannot write: it is the input, " + names.input};
+    throw FileFailure{names.output + ": cannot write: it is the input, " +
+                      (names.input == "-" ? std::string("standard input") : names.input)};
   }
 }
 
@@ -967,13 +978,16 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
-      const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       AnsiReading how;
       how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
       how.columns = o.columns;
       how.ice = o.ice;
       how.ircHex = o.hex;
+      // The picture's size and colours stand at its top: a first pass over
+      // the art tells them, so its rows are drawn as they come.
+      if (o.target->bitmap) readAnsiArt(bytes, *pngPlanner(shown.pngPlan, shown.defaults), [](const std::string&) {}, how);
+      const auto writer = outputFor(writerFor(shown, result, ansiArtTitle(info, titleOf(input)), warn, rowDone, drain));
       readAnsiArt(bytes, *writer, warn, how);
       done();
       return 0;
@@ -1001,6 +1015,16 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       o.svgSize.known = true;
       o.svgSize.columns = size.columns;
       o.svgSize.rows = size.rows;
+    }
+    // So do the PNG's size and colours: from a file, a first pass tells
+    // them, so its rows are drawn as they come; standard input's cells are
+    // kept until its end.
+    if (o.target->bitmap && input != "-") {
+      InputSource again(input, in);
+      std::optional<ReadAhead> aheadAgain;
+      if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
+      readArt(o, kind, encoding, again, aheadAgain ? &*aheadAgain : nullptr, *pngPlanner(o.pngPlan, o.defaults),
+              [](const std::string&) {});
     }
     const auto writer = outputFor(writerFor(o, result, titleOf(input), warn, rowDone, drain));
     readArt(o, kind, encoding, source, ahead ? &*ahead : nullptr, *writer, warn);

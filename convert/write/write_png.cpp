@@ -75,13 +75,26 @@ class PngWriter : public CellSink {
  public:
   PngWriter(std::string& out, std::string_view title, BitmapFont font, const PngLook& look, std::function<void()> drain)
       : out_(out), title_(validUtf8(title)), font_(std::move(font)), look_(look), paint_{look.defaults},
-        drain_(std::move(drain)) {
+        drain_(std::move(drain)), output_{&out} {
     cellWidth_ = font_.cellWidth();
     cellHeight_ = font_.cellHeight();
     columns_ = std::max(0, look_.columns);
     blank_ = paint_.of(Cell{}).back;
     guard(columns_, 1);
+    if (look_.plan.known) {
+      // The size and the colours are known: refused at once, else drawn
+      // as the rows come.
+      columns_ = std::max(columns_, look_.plan.columns);
+      guard(columns_, look_.plan.rows);
+      palette_ = look_.plan.colours;
+      if (std::find(palette_.begin(), palette_.end(), blank_) == palette_.end()) palette_.insert(palette_.begin(), blank_);
+    }
   }
+  ~PngWriter() override {
+    if (png_) png_destroy_write_struct(&png_, &info_);
+  }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
 
   void cells(std::span<const Cell> run) override {
     for (const Cell& c : run) {
@@ -90,21 +103,39 @@ class PngWriter : public CellSink {
                               p.back | static_cast<std::uint32_t>(std::min<int>(c.width, 2)) << 24});
       rowColumns_ += std::min<int>(c.width, 2);
     }
-    guard(rowColumns_, static_cast<long>(rows_.size()) + 1);
+    guard(rowColumns_, rowsGiven_ + 1);
   }
 
   void endRow() override {
     columns_ = std::max(columns_, rowColumns_);
     rowColumns_ = 0;
+    ++rowsGiven_;
+    guard(columns_, rowsGiven_);
+    if (look_.plan.known) {
+      if (columns_ > std::max<long>(look_.plan.columns, look_.columns) || rowsGiven_ > look_.plan.rows) changed();
+      if (!png_) start(look_.plan.rows, palette_.size() <= 256);
+      emitCellRow(row_, rowsGiven_ - 1);
+      row_.clear();
+      return;
+    }
     row_.shrink_to_fit();
     rows_.push_back(std::move(row_));
     row_ = {};
-    guard(columns_, static_cast<long>(rows_.size()));
   }
 
   void finish() override {
     if (!row_.empty()) endRow();
-    draw();
+    if (look_.plan.known) {
+      if (!png_) start(look_.plan.rows, palette_.size() <= 256);
+    } else {
+      start(static_cast<long>(rows_.size()), collectPalette());
+      for (std::size_t r = 0; r < rows_.size(); ++r) {
+        emitCellRow(rows_[r], static_cast<long>(r));
+        // Each row of cells is drawn once; its memory goes with it.
+        std::vector<KeptCell>().swap(rows_[r]);
+      }
+    }
+    end();
   }
 
  private:
@@ -121,7 +152,7 @@ class PngWriter : public CellSink {
     throw FileFailure{"the picture would be " + std::string(w > MaxPictureSide ? "at least " : "") + std::to_string(w) +
                       " x " + std::string(h > MaxPictureSide ? "at least " : "") + std::to_string(h) +
                       " pixels, over the " + std::to_string(MaxPictureSide) +
-                      " pixels a side PNG readers take: a smaller --scale or --crop of the art would fit"};
+                      " pixels a side PNG readers take (a smaller --scale, or a part of the art, fits)"};
   }
 
   // The art's colours: a palette where they are 256 or fewer.
@@ -146,9 +177,16 @@ class PngWriter : public CellSink {
 
   std::uint8_t indexOf(std::uint32_t rgb) {
     if (rgb == lastRgb_) return lastIndex_;
+    const auto at = std::find(palette_.begin(), palette_.end(), rgb);
+    if (at == palette_.end()) changed();
     lastRgb_ = rgb;
-    lastIndex_ = static_cast<std::uint8_t>(std::find(palette_.begin(), palette_.end(), rgb) - palette_.begin());
+    lastIndex_ = static_cast<std::uint8_t>(at - palette_.begin());
     return lastIndex_;
+  }
+
+  // The art differs from what the first pass over it found.
+  [[noreturn]] static void changed() {
+    throw FileFailure{"the input changed while it was read: its picture cannot be drawn"};
   }
 
   // The rows of pixels of one row of cells, in the PNG's own bytes at one
@@ -281,43 +319,24 @@ class PngWriter : public CellSink {
     for (int y = 0; y < h; ++y) pixels.fill(y, column * cellWidth_, pixels.width, blank);
   }
 
-  void draw() {
-    const long columns = std::max(1L, columns_), rows = std::max<long>(1, static_cast<long>(rows_.size()));
-    const long width = columns * cellWidth_;
-    const long outWidth = pixelWidth(columns), outHeight = pixelHeight(rows);
+  // The output row y's row of cells.
+  long cellRowOf(long y) const {
+    const long fontRow = look_.dosAspect ? y * 100 / (DosAspectHundredths * look_.scale) : y / look_.scale;
+    return fontRow / cellHeight_;
+  }
+
+  // Begins the picture, rows of cells high, its colours a palette or RGB.
+  void start(long rows, bool indexed) {
+    const long columns = std::max(1L, columns_);
+    rows = std::max(1L, rows);
     guard(columns, rows);
-    const bool indexed = collectPalette();
-    const Format format = !indexed ? Format::Rgb : palette_.size() <= 16 ? Format::Nibbles : Format::Bytes;
-    PixelRows pixels(format, width, cellHeight_);
-    const int scale = look_.scale;
-    std::vector<png_byte> scaled(scale > 1 ? static_cast<std::size_t>(PixelRows::bytesOf(format, outWidth)) : 0);
-    static const std::vector<KeptCell> noCells;
-
-    // Output row y; the font rows of cell row `have` are in pixels.
-    long have = -1;
-    auto makeLine = [&](long y) -> png_byte* {
-      const long fontRow = look_.dosAspect ? y * 100 / (DosAspectHundredths * scale) : y / scale;
-      const long cellRow = fontRow / cellHeight_;
-      if (cellRow != have) {
-        const auto& cells = cellRow < static_cast<long>(rows_.size()) ? rows_[static_cast<std::size_t>(cellRow)] : noCells;
-        if (indexed) {
-          drawCells(cells, pixels, [&](std::uint32_t c) -> std::uint32_t { return indexOf(c); });
-        } else {
-          drawCells(cells, pixels, [](std::uint32_t c) { return c; });
-        }
-        // Each row of cells is drawn once; its memory goes with it.
-        if (cellRow < static_cast<long>(rows_.size())) std::vector<KeptCell>().swap(rows_[static_cast<std::size_t>(cellRow)]);
-        have = cellRow;
-      }
-      const long row = fontRow % cellHeight_;
-      if (scale == 1) return pixels.row(row);
-      for (long x = 0; x < width; ++x) {
-        const std::uint32_t v = pixels.get(row, x);
-        for (int s = 0; s < scale; ++s) PixelRows::put(format, scaled.data(), x * scale + s, v);
-      }
-      return scaled.data();
-    };
-
+    indexed_ = indexed;
+    width_ = columns * cellWidth_;
+    outWidth_ = pixelWidth(columns);
+    outHeight_ = pixelHeight(rows);
+    format_ = !indexed ? Format::Rgb : palette_.size() <= 16 ? Format::Nibbles : Format::Bytes;
+    pixels_ = std::make_unique<PixelRows>(format_, width_, cellHeight_);
+    if (look_.scale > 1) scaled_.resize(static_cast<std::size_t>(PixelRows::bytesOf(format_, outWidth_)));
     std::vector<png_color> colours;
     for (const std::uint32_t c : palette_) {
       colours.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
@@ -331,45 +350,73 @@ class PngWriter : public CellSink {
     text.text = plainTitle ? latin1.data() : title_.data();
     text.text_length = plainTitle ? latin1.size() : 0;
     text.itxt_length = plainTitle ? 0 : title_.size();
-    Output output{&out_};
-    const std::function<png_byte*(long)> rowMaker = makeLine;
-    write(output, outWidth, outHeight, indexed, colours, text, rowMaker);
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    info_ = png_ ? png_create_info_struct(png_) : nullptr;
+    if (!info_) throw std::bad_alloc();
+    writeHeader(colours, text);
   }
 
-  // The libpng part: no object with a destructor lives between its setjmp
-  // and the calls that may jump back to it.
-  void write(Output& output, long outWidth, long outHeight, bool indexed, std::vector<png_color>& colours,
-             png_text& text, const std::function<png_byte*(long)>& makeLine) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-      png_destroy_write_struct(&png, nullptr);
-      throw std::bad_alloc();
+  // One row of cells drawn, then every output row it gives.
+  void emitCellRow(const std::vector<KeptCell>& cells, long cellRow) {
+    if (indexed_) {
+      drawCells(cells, *pixels_, [&](std::uint32_t c) -> std::uint32_t { return indexOf(c); });
+    } else {
+      drawCells(cells, *pixels_, [](std::uint32_t c) { return c; });
     }
-    struct Done {
-      png_structp* png;
-      png_infop* info;
-      ~Done() { png_destroy_write_struct(png, info); }
-    } done{&png, &info};
-    if (setjmp(png_jmpbuf(png))) {
-      if (output.failed) throw std::bad_alloc();
-      throw FileFailure{"cannot make the picture: libpng failed"};
+    for (; nextY_ < outHeight_ && cellRowOf(nextY_) == cellRow; ++nextY_) writeRow(lineOf(nextY_));
+  }
+
+  // The output row y of the row of cells in pixels_.
+  png_byte* lineOf(long y) {
+    const int scale = look_.scale;
+    const long fontRow = look_.dosAspect ? y * 100 / (DosAspectHundredths * scale) : y / scale;
+    const long row = fontRow % cellHeight_;
+    if (scale == 1) return pixels_->row(row);
+    for (long x = 0; x < width_; ++x) {
+      const std::uint32_t v = pixels_->get(row, x);
+      for (int s = 0; s < scale; ++s) PixelRows::put(format_, scaled_.data(), x * scale + s, v);
     }
-    png_set_write_fn(png, &output, writeBytes, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(outWidth), static_cast<png_uint_32>(outHeight),
-                 indexed && colours.size() <= 16 ? 4 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+    return scaled_.data();
+  }
+
+  // Rows the art did not give show the blank; then the end.
+  void end() {
+    static const std::vector<KeptCell> noCells;
+    while (nextY_ < outHeight_) emitCellRow(noCells, cellRowOf(nextY_));
+    writeEnd();
+  }
+
+  // The libpng calls: each has its own setjmp, and no object with a
+  // destructor lives between it and the calls that may jump back to it.
+  void failed() const {
+    if (output_.failed) throw std::bad_alloc();
+    throw FileFailure{"cannot make the picture: libpng failed"};
+  }
+
+  void writeHeader(std::vector<png_color>& colours, png_text& text) {
+    if (setjmp(png_jmpbuf(png_))) failed();
+    png_set_write_fn(png_, &output_, writeBytes, flushNothing);
+    png_set_IHDR(png_, info_, static_cast<png_uint_32>(outWidth_), static_cast<png_uint_32>(outHeight_),
+                 format_ == Format::Nibbles ? 4 : 8, indexed_ ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    png_set_text(png, info, &text, 1);
+    if (indexed_) png_set_PLTE(png_, info_, colours.data(), static_cast<int>(colours.size()));
+    png_set_text(png_, info_, &text, 1);
     // Flat colours: runs pack them best and fastest, with no filter.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_compression_strategy(png, Z_RLE);
-    png_write_info(png, info);
-    for (long y = 0; y < outHeight; ++y) {
-      png_write_row(png, makeLine(y));
-      if (drain_ && out_.size() >= DrainBytes) drain_();
-    }
-    png_write_end(png, info);
+    png_set_filter(png_, 0, PNG_FILTER_NONE);
+    png_set_compression_strategy(png_, Z_RLE);
+    png_write_info(png_, info_);
+  }
+
+  void writeRow(png_byte* line) {
+    if (setjmp(png_jmpbuf(png_))) failed();
+    png_write_row(png_, line);
+    if (drain_ && out_.size() >= DrainBytes) drain_();
+  }
+
+  void writeEnd() {
+    if (setjmp(png_jmpbuf(png_))) failed();
+    png_write_end(png_, info_);
+    if (drain_) drain_();
   }
 
   static constexpr std::size_t DrainBytes = 1 << 16;
@@ -387,11 +434,58 @@ class PngWriter : public CellSink {
   std::vector<std::uint32_t> palette_;
   std::uint32_t lastRgb_ = 0xFFFFFFFF;
   std::uint8_t lastIndex_ = 0;
+  long rowsGiven_ = 0;
+  // The picture once begun.
+  Output output_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  bool indexed_ = true;
+  Format format_ = Format::Rgb;
+  long width_ = 0, outWidth_ = 0, outHeight_ = 0, nextY_ = 0;
+  std::unique_ptr<PixelRows> pixels_;
+  std::vector<png_byte> scaled_;
+};
+
+// Notes the size and the colours of an art.
+class PngPlanner : public CellSink {
+ public:
+  PngPlanner(PngPlan& plan, PictureColours defaults) : plan_(plan), paint_{defaults} {
+    plan_ = PngPlan{};
+    note(paint_.of(Cell{}).back);
+  }
+  void cells(std::span<const Cell> run) override {
+    for (const Cell& c : run) {
+      const Painted p = paint_.of(c);
+      if (p.fore != lastFore_) note(lastFore_ = p.fore);
+      if (p.back != lastBack_) note(lastBack_ = p.back);
+      column_ += std::min<int>(c.width, 2);
+    }
+  }
+  void endRow() override {
+    plan_.columns = std::max(plan_.columns, column_);
+    column_ = 0;
+    ++plan_.rows;
+  }
+  void finish() override { plan_.known = true; }
+
+ private:
+  void note(std::uint32_t rgb) {
+    if (plan_.colours.size() > 256) return;
+    if (std::find(plan_.colours.begin(), plan_.colours.end(), rgb) == plan_.colours.end()) plan_.colours.push_back(rgb);
+  }
+  PngPlan& plan_;
+  PictureLook paint_;
+  std::uint32_t lastFore_ = 0xFFFFFFFF, lastBack_ = 0xFFFFFFFF;
+  long column_ = 0;
 };
 
 }  // namespace
 
 bool pngAvailable() { return true; }
+
+std::unique_ptr<CellSink> pngPlanner(PngPlan& plan, PictureColours defaults) {
+  return std::make_unique<PngPlanner>(plan, defaults);
+}
 
 std::unique_ptr<CellSink> pngWriterInFont(std::string& out, std::string_view title, BitmapFont font,
                                           const PngLook& look, std::function<void()> drain) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/model/irc_art.h"
 #include "convert/write/bitmap_font.h"
@@ -92,6 +93,19 @@ std::unique_ptr<CellSink> mrcWriter(std::string& out, std::optional<Crop> crop, 
 // may be at most MaxPictureSide pixels.
 constexpr long MaxPictureSide = 32768;
 
+// What a first pass over an art tells its PNG picture, so the picture is
+// drawn as the rows come: the art's size in cells and its colours (RGB, a
+// cell's fore and back as the picture shows them, at most 257: more than
+// a palette takes).
+struct PngPlan {
+  bool known = false;
+  long columns = 0, rows = 0;
+  std::vector<std::uint32_t> colours;
+};
+
+// The sink of that first pass, for the defaults the picture shows.
+std::unique_ptr<CellSink> pngPlanner(PngPlan& plan, PictureColours defaults);
+
 struct PngLook {
   PictureColours defaults;
   int scale = 1;           // whole pixels per font pixel, 1..8
@@ -99,6 +113,7 @@ struct PngLook {
   int columns = 0;         // the least width in cells (ANSI art's screen)
   PackagedFont font = PackagedFont::Unifont;
   std::string fontFile;    // a font of the user's in place of the packaged one
+  PngPlan plan;            // where known, the art is drawn as its rows come
 };
 
 // Whether this build writes PNG (libpng was found when it was configured).
@@ -110,10 +125,11 @@ bool pngAvailable();
 std::unique_ptr<CellSink> pngWriter(std::string& out, std::string_view title, const PngLook& look,
                                     std::function<void()> drain = {});
 
-// The picture in a font already read. It keeps the art's cells (12 bytes
-// each) and draws at the end, as wide as its widest row: a row of pixels
-// is made and handed to libpng at a time, so memory holds the cells and one
-// row of cells in pixels. `drain`, when given, is called whenever out has
+// The picture in a font already read, as wide as its widest row. Where
+// the look's plan is known each row of cells is drawn as it comes, else the
+// art's cells are kept (12 bytes each) and drawn at the end; a row of
+// pixels is handed to libpng at a time, so memory holds one row of cells in
+// pixels. `drain`, when given, is called whenever out has
 // grown by a part, to take it away. Throws FileFailure for a picture over
 // MaxPictureSide on a side as soon as the art grows past it, before a pixel
 // is drawn.

@@ -188,5 +188,98 @@ TEST_F(AnsiArtFiles, PicturesAreTitledByTheRecordAndShowTheVgaColours) {
   EXPECT_NE(ansi.out.find("255;255;85"), std::string::npos) << ansi.out;
 }
 
+TEST_F(AnsiArtFiles, ColumnsAndIceOverrideTheRecord) {
+  // Ten glyphs and a blinking red back: 4 columns wrap them into three
+  // rows; iCE makes the back light red, without it the cell blinks.
+  const std::string art = "ABCDEFGHIJ\x1B[5;41mK";
+  drive_.write("plain.ans", art);
+  SauceFields f;
+  f.width = 80;
+  f.ice = true;
+  drive_.write("ice.ans", art + sauceTail(f, art.size()));
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    std::size_t rows;
+    int back;  // the editor's colour of K's back
+    int fore;
+  };
+  const Case cases[] = {
+      {"plain.ans", {}, 1, 4, 7 + 16},
+      {"plain.ans", {"--columns", "4"}, 3, 4, 7 + 16},
+      {"plain.ans", {"--ice", "on"}, 1, 12, 7},
+      {"ice.ans", {}, 1, 12, 7},
+      {"ice.ans", {"--ice", "off"}, 1, 4, 7 + 16},
+      {"ice.ans", {"--columns=6", "--ice=OFF"}, 2, 4, 7 + 16},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    SCOPED_TRACE(std::string(c.file) + (args.empty() ? "" : " " + args[0]));
+    args.insert(args.end(), {"--to", "mrc", path(c.file)});
+    const Converted r = runConvert(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    convert::Art got = convert::readArtFile(r.out);
+    ASSERT_EQ(got.height, static_cast<int>(c.rows));
+    // K is the eleventh glyph: its row and column by the width.
+    const int width = c.rows == 3 ? 4 : c.rows == 2 ? 6 : 80;
+    const int x = 10 % width + 1, y = 10 / width + 1;
+    EXPECT_EQ(got.cells.chr(x, y), 'K');
+    EXPECT_EQ(got.cells.back(x, y), c.back);
+    EXPECT_EQ(got.cells.fore(x, y), c.fore);
+  }
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--columns", "0"}, {"--columns", "65536"},
+                                             {"--columns", "x"}, {"--ice", "maybe"}}) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
+    const Converted r = runConvert({bad[0], bad[1], path("plain.ans")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(bad[0] + " takes"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(AnsiArtFiles, PicturesKeepTheArtsWholeWidth) {
+  // A logo centred in 80 columns, its rows shorter than the width.
+  const std::string art = std::string(30, ' ') + "\x1B[1;33m\xDB\xDB LOGO \xDB\xDB\r\n";
+  drive_.write("logo.ans", art);
+  const Converted svg = runConvert({"--to", "svg", path("logo.ans")});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.out.find("width=\"800\""), std::string::npos) << svg.out.substr(0, 300);
+  SauceFields f;
+  f.width = 100;
+  drive_.write("wide.ans", art + sauceTail(f, art.size()));
+  EXPECT_NE(runConvert({"--to", "svg", path("wide.ans")}).out.find("width=\"1000\""), std::string::npos);
+  EXPECT_NE(runConvert({"--to", "svg", "--columns", "90", path("logo.ans")}).out.find("width=\"900\""), std::string::npos);
+  // IRC text and the terminal keep the rows as they are.
+  const Converted irc = runConvert({"--to", "irc", path("logo.ans")});
+  EXPECT_LT(irc.out.size(), 80u) << irc.out;
+  // The 8 x 8 font: square cells, half the height.
+  f.width = 80;
+  f.font = "IBM VGA50";
+  drive_.write("vga50.ans", art + sauceTail(f, art.size()));
+  const Converted square = runConvert({"--to", "svg", path("vga50.ans")});
+  EXPECT_NE(square.out.find("width=\"800\" height=\"10\" viewBox=\"0 0 800 20\" preserveAspectRatio=\"none\""),
+            std::string::npos)
+      << square.out.substr(0, 300);
+  const Converted page = runConvert({"--to", "html", path("vga50.ans")});
+  EXPECT_NE(page.out.find("scaleY(0.5)"), std::string::npos);
+  EXPECT_EQ(runConvert({"--to", "html", path("logo.ans")}).out.find("scaleY"), std::string::npos);
+}
+
+TEST_F(AnsiArtFiles, HexKeepsExactColoursInIrcText) {
+  drive_.write("pablo.ans", "\x1B[1;1;2;3tA\x1B[1;255;255;0tB\r\n");
+  const Converted nearest = runConvert({"--to", "irc", path("pablo.ans")});
+  ASSERT_EQ(nearest.status, 0) << nearest.err;
+  EXPECT_EQ(nearest.out.find('\x04'), std::string::npos) << nearest.out;
+  EXPECT_NE(nearest.err.find("--hex"), std::string::npos) << nearest.err;
+  const Converted hex = runConvert({"--to", "irc", "--hex", path("pablo.ans")});
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(hex.err, "");
+  EXPECT_NE(hex.out.find("\x04" "010203"), std::string::npos) << hex.out;
+  // FFFF00 is IRC's yellow 8 itself.
+  EXPECT_EQ(hex.out.find("FFFF00"), std::string::npos) << hex.out;
+  const auto lines = parseIrc(hex.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(showsAs(lines[0][1], IrcCell{8, 1, U'B'})) << shown(lines[0][1]);
+}
+
 }  // namespace
 }  // namespace ircpaint

@@ -418,6 +418,20 @@ TEST(AnsiReader, ExactColoursStayForPicturesAndGoToTheNearestWithOneWarningElse)
   EXPECT_TRUE(readAnsi("\x1B[38;2;170;85;0mD\x1B[48;5;12mE", PcColours::Keep).warnings.empty());
 }
 
+TEST(AnsiReader, PastTheExactColoursItHoldsTheRestGoToTheNearestWithOneWarning) {
+  // 3000 colours of their own: the first 2032 stay exact.
+  std::string art;
+  for (int i = 0; i < 3000; ++i) {
+    art += "\x1B[38;2;" + std::to_string(i % 256) + ";" + std::to_string(i / 256) + ";200mX";
+  }
+  const Read r = readAnsi(art, PcColours::Vga);
+  ASSERT_EQ(r.rows.rows.size(), 38u);
+  EXPECT_EQ(r.rows.rows[25][31].fore, Colour::hex(0xEF07C8)) << "colour 2031";
+  EXPECT_EQ(r.rows.rows[25][32].fore, Colour::hex(0xAA00AA)) << "colour 2032, the nearest VGA colour";
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_NE(r.warnings[0].find("more than 2032 exact colours"), std::string::npos) << r.warnings[0];
+}
+
 TEST(AnsiReader, TabsAreTheGlyphInDrawnArtAndAMoveInText) {
   SauceFields sauce;
   sauce.lines = 1;

@@ -2,6 +2,7 @@
 // under any name, is refused, and an output named for a kind of file gets
 // that kind or nothing.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,13 @@ TEST_F(NeverHarm, AnOutputThatIsTheInputIsRefusedUnderEveryName) {
     EXPECT_EQ(run.drive.read("logo.mrc"), ArtFile);
     EXPECT_EQ(folder(), (std::vector<std::string>{"hard.mrc", "link.mrc", "logo.mrc"})) << "no private file is left";
   }
+  // Standard input that is the file, as the real program gets it.
+  const std::string command = std::string(IRCPAINT_CONVERT_BINARY) + " --from mrc - -o '" + file("logo.mrc") + "' < '" +
+                              file("logo.mrc") + "' 2>'" + (run.drive.root() / "err.txt").string() + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(run.drive.read("../err.txt").find("it is the input, standard input"), std::string::npos);
+  EXPECT_EQ(run.drive.read("logo.mrc"), ArtFile);
   // A file beside it is no harm.
   EXPECT_EQ(runConvert({file("logo.mrc"), "-o", file("logo.irc")}).status, 0);
   EXPECT_EQ(run.drive.read("logo.mrc"), ArtFile);

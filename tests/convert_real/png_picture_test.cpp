@@ -15,6 +15,7 @@
 #include "convert/model/colours.h"
 #include "convert/read/readers.h"
 #include "convert/write/bitmap_font.h"
+#include "convert/write/writers.h"
 #include "outside_program.h"
 #include "pc/cp437.h"
 #include "png_image.h"
@@ -490,6 +491,70 @@ TEST(PngPicture, StandardOutputTakesThePictureInPartsByteForByteAsTheFile) {
   // More than one part of 64 KiB went out.
   EXPECT_GT(bytes.size(), std::size_t{1} << 17);
   EXPECT_EQ(toOut.out, bytes);
+  // From standard input, which is read once, the cells are kept to the
+  // end: the same picture.
+  std::ifstream artIn(file, std::ios::binary);
+  const std::string ans((std::istreambuf_iterator<char>(artIn)), std::istreambuf_iterator<char>());
+  const Converted fromIn = runConvert({"--to", "png", "--scale", "4", "--from", "ans", "-"}, ans);
+  ASSERT_EQ(fromIn.status, 0) << fromIn.err;
+  const auto again = drive.root() / "again.png";
+  std::ofstream(again, std::ios::binary) << fromIn.out;
+  const Image a = readPng(picture), b = readPng(again);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_TRUE(a.pixels == b.pixels);
+  const std::string irc = "\x03" "4,2wide \xE4\xB8\x80\r\n\x02" "bold\r\n";
+  const auto ircFile = drive.root() / "art.irc";
+  std::ofstream(ircFile, std::ios::binary) << irc;
+  ASSERT_EQ(runConvert({"--to", "png", "-o", picture.string(), ircFile.string()}).status, 0);
+  const Converted ircIn = runConvert({"--to", "png", "--from", "irc", "-"}, irc);
+  ASSERT_EQ(ircIn.status, 0) << ircIn.err;
+  std::ofstream(again, std::ios::binary) << ircIn.out;
+  EXPECT_TRUE(readPng(picture).pixels == readPng(again).pixels);
+}
+
+TEST(PngPicture, AnArtOtherThanItsFirstPassFoundIsRefused) {
+  NEED_FONTS();
+  // The first pass saw one row of two cells in black on white; the art
+  // that comes has another colour, a wider row or another row.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<convert::Cell>> rows;
+  };
+  const convert::Cell plain{U'a', convert::Colour::irc(1), convert::Colour::irc(0)};
+  const convert::Cell red{U'a', convert::Colour::irc(4), convert::Colour::irc(0)};
+  const std::vector<Case> cases = {
+      {"the same", {{plain, plain}}},
+      {"another colour", {{plain, red}}},
+      {"a wider row", {{plain, plain, plain}}},
+      {"another row", {{plain}, {plain}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    convert::PngLook look;
+    {
+      auto planner = convert::pngPlanner(look.plan, look.defaults);
+      planner->cells(cases[0].rows[0]);
+      planner->endRow();
+      planner->finish();
+    }
+    ASSERT_TRUE(look.plan.known);
+    EXPECT_EQ(look.plan.columns, 2);
+    EXPECT_EQ(look.plan.rows, 1);
+    std::string out;
+    const auto writer = convert::pngWriterInFont(out, "art", convert::loadPackagedFont(PackagedFont::Unifont), look);
+    try {
+      for (const auto& row : c.rows) {
+        writer->cells(row);
+        writer->endRow();
+      }
+      writer->finish();
+      EXPECT_EQ(&c, &cases[0]) << "drawn";
+    } catch (const convert::FileFailure& e) {
+      EXPECT_NE(&c, &cases[0]) << e.what;
+      EXPECT_EQ(e.what, "the input changed while it was read: its picture cannot be drawn");
+    }
+  }
 }
 
 TEST(PngPicture, AnArtFileIsDrawnInTheVgaFontAsPaintedOrAsExported) {
