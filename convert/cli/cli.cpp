@@ -36,9 +36,10 @@ namespace {
 constexpr const char* Program = "ircpaint-convert";
 // irssi 1.4 and WeeChat 3.8 send a message as two once it would pass 510
 // bytes with the prefix the server puts before it (the nick, the user and a
-// host of up to 63 bytes) and "PRIVMSG #channel :": 350 bytes pass whole
-// from a nick of up to 30 and a channel of up to 40 characters.
-constexpr std::size_t DefaultLineBudget = 350;
+// host of up to 63 bytes) and "PRIVMSG #channel :": 340 bytes pass whole
+// from a nick of up to 30, a user of up to 10 and a channel of up to 40
+// characters (measured in the channel tests).
+constexpr std::size_t DefaultLineBudget = 340;
 
 // The help, around the targets' own lines (each row of Targets gives its
 // own).
@@ -110,12 +111,13 @@ constexpr const char* HelpAfterTargets =
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
     "                  high bytes are that code page's blocks and lines.\n"
-    "  --line-budget N bytes an IRC line may take before a warning (350):\n"
+    "  --line-budget N bytes an IRC line may take before a warning (340):\n"
     "                  irssi 1.4 and WeeChat 3.8 send a message as two once it\n"
     "                  passes 510 bytes with the server's prefix (the nick, the\n"
     "                  user and a host of up to 63 bytes) and \"PRIVMSG\n"
-    "                  #channel :\", so 350 bytes go whole from a nick of up to\n"
-    "                  30 and a channel of up to 40 characters.\n"
+    "                  #channel :\", so 340 bytes go whole from a nick of up to\n"
+    "                  30, a user of up to 10 and a channel of up to 40\n"
+    "                  characters.\n"
     "  --crlf          end irc and ansi lines with CR LF, not LF (WeeChat's\n"
     "                  /exec -o shows the CR of each line as a reversed M).\n"
     "  --ansi-colours 24|256|16\n"
