@@ -60,10 +60,10 @@ constexpr const char* HelpUsage =
     "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
     "and the output written as the rows come (a file with -o into a private\n"
     "file that takes its place once whole), so memory grows with one row, not\n"
-    "the input; an svg picture to standard output is held whole, since its\n"
-    "size stands at its top, and so is --to ans, whose record follows the\n"
-    "art; ANSI art's cells are held, 4 bytes each, since its cursor may go\n"
-    "back up.\n"
+    "the input; an svg of standard input to standard output waits in a file\n"
+    "under $TMPDIR, since its size stands at its top; --to ans is held\n"
+    "whole, since its record follows the art; ANSI art's cells are held, 4\n"
+    "bytes each, since its cursor may go back up.\n"
     "\n";
 constexpr const char* HelpAfterTargets =
     "  --from mrc      INPUT is an art file.\n"
@@ -978,6 +978,7 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
+      if (o.target->name == "svg" && !output.canPatch()) output.holdForPatching();
       AnsiReading how;
       how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
@@ -1005,8 +1006,10 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
     }
     // The svg's size stands at its top: where the output cannot have it
     // written there at the end, a first pass over the file tells it, so the
-    // rows go out as they come.
-    if (o.target->name == "svg" && !output.canPatch() && input != "-") {
+    // rows go out as they come; standard input, read once, has the picture
+    // wait in a file.
+    if (o.target->name == "svg" && !output.canPatch() && input == "-") output.holdForPatching();
+    if (o.target->name == "svg" && !output.canPatch()) {
       InputSource again(input, in);
       std::optional<ReadAhead> aheadAgain;
       if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);
