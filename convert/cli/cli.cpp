@@ -150,8 +150,8 @@ constexpr const char* HelpAfterTargets =
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
     "                  Without --to, OUT's extension gives the target (.mrc,\n"
-    "                  .txt or .irc, .html or .htm, .svg, .png); OUT may not\n"
-    "                  be INPUT itself, under any name.\n"
+    "                  .txt or .irc, .html or .htm, .svg, .png, .ans or .asc);\n"
+    "                  OUT may not be INPUT itself, under any name.\n"
     "  -o FOLDER/ INPUT...\n"
     "                  each input into FOLDER under its own name with the\n"
     "                  target's extension (pic.mrc to FOLDER/pic.html), for\n"
@@ -543,10 +543,6 @@ const ValueOption* valueOptionNamed(std::string_view name) {
 // refuses it).
 bool isFolderName(const std::string& name) { return !name.empty() && name.back() == '/'; }
 
-// Kinds of file the converter knows but writes no target of: an output so
-// named is refused rather than given another kind.
-constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
-
 // The extension of a name, a C:\ name's too, in lower case; "" for none.
 std::string extensionOf(const std::string& name) {
   const std::string base = name.substr(name.find_last_of(isDriveName(name) ? "\\/" : "/") + 1);
@@ -567,9 +563,6 @@ void followOutputsExtension(Options& o) {
     }
     o.target = &t;
     return;
-  }
-  for (const std::string_view e : ExtensionsWithoutWriter) {
-    if (e == ext) throw UsageError{"no target writes " + ext + " files yet; name the output otherwise"};
   }
 }
 
