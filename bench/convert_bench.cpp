@@ -129,6 +129,13 @@ void BM_Convert(benchmark::State& state, const char* target) {
 
 void BM_ConvertLongLine(benchmark::State& state, const char* target) { BM_Convert(state, target); }
 
+// The input named as a file, which a picture reads twice (its size and
+// colours first), rather than standard input, read once.
+void BM_ConvertFile(benchmark::State& state, const char* target) {
+  const fs::path input = artFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  report(state, {IRCPAINT_CONVERT_BINARY, "--from", "irc", "--to", target, input.string()}, input);
+}
+
 bool peerInstalled() {
   static const bool installed = std::system("perl -MIRC::Formatting::HTML -e 1 >/dev/null 2>&1") == 0;
   return installed;
@@ -266,6 +273,7 @@ BENCHMARK_CAPTURE(BM_ConvertLongLine, ansi, "ansi")->Apply(longLine);
 BENCHMARK_CAPTURE(BM_Convert, html, "html")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, svg, "svg")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Convert, png, "png")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_ConvertFile, png, "png")->Apply(sizes);
 BENCHMARK(BM_PerlPeerToHtml)->Apply(sizes);
 
 

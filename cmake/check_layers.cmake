@@ -3,8 +3,10 @@
 # read with nm: an undefined symbol of a layer that only a layer above it
 # defines). Run by every build (and as a test):
 #   cmake [-DSOURCE_DIR=...] "-DLAYERS=base;errors;..." [-DNM=nm "-DARCHIVES=base=libbase.a;..."]
-#         [-DSTAMP=file] -P check_layers.cmake
-# A layer may have more than one archive (name it once for each).
+#         ["-DROOM_ARCHIVES=model=libmodel.a;read=..."] [-DSTAMP=file] -P check_layers.cmake
+# A layer may have more than one archive (name it once for each); so may a
+# room of the converter (ROOM_ARCHIVES: a room calls only what it or the
+# rooms it uses define).
 # The converter sits beside the editor and may use only the pieces it shares.
 # The drive and the process's folder rule let it read and write the editor's
 # C:\ names.
@@ -155,6 +157,63 @@ if(ARCHIVES)
       endforeach()
     endif()
     set(rank ${next})
+  endforeach()
+endif()
+
+# The converter's rooms by their archives: a room's undefined symbol that
+# only a room it may not use defines.
+if(ROOM_ARCHIVES)
+  foreach(room IN LISTS convert_rooms)
+    set(room_undefined_${room} "")
+    set(room_strong_${room} "")
+  endforeach()
+  foreach(entry IN LISTS ROOM_ARCHIVES)
+    string(REGEX REPLACE "=.*" "" room "${entry}")
+    string(REGEX REPLACE "^[^=]*=" "" archive "${entry}")
+    list(FIND convert_rooms "${room}" known)
+    if(known EQUAL -1)
+      message(FATAL_ERROR "${archive}: ${room} is no room of the converter")
+    endif()
+    execute_process(COMMAND ${NM} -g -P ${archive} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${NM} cannot read ${archive}")
+    endif()
+    string(REGEX MATCHALL "[^ \n]+ [A-Za-z]" symbols "${listing}")
+    foreach(symbol IN LISTS symbols)
+      string(REGEX REPLACE " .$" "" name "${symbol}")
+      string(REGEX REPLACE "^.* " "" type "${symbol}")
+      if(type STREQUAL "U")
+        list(APPEND room_undefined_${room} ${name})
+      elseif(type MATCHES "^[A-Z]$" AND NOT type MATCHES "^[VW]$")
+        list(APPEND room_strong_${room} ${name})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(room IN LISTS convert_rooms)
+    set(missing ${room_undefined_${room}})
+    if(NOT missing)
+      continue()
+    endif()
+    list(REMOVE_DUPLICATES missing)
+    foreach(other IN LISTS convert_rooms)
+      list(FIND convert_room_${room} "${other}" used)
+      if(NOT used EQUAL -1 OR NOT room_strong_${other})
+        continue()
+      endif()
+      set(left ${missing})
+      list(REMOVE_ITEM left ${room_strong_${other}})
+      set(reached ${missing})
+      if(left)
+        list(REMOVE_ITEM reached ${left})
+      endif()
+      foreach(name IN LISTS reached)
+        set(shown ${name})
+        if(CXXFILT)
+          execute_process(COMMAND ${CXXFILT} ${name} OUTPUT_VARIABLE shown OUTPUT_STRIP_TRAILING_WHITESPACE)
+        endif()
+        list(APPEND faults "convert/${room} calls ${shown}, which only convert/${other} defines")
+      endforeach()
+    endforeach()
   endforeach()
 endif()
 

@@ -36,9 +36,10 @@ namespace {
 constexpr const char* Program = "ircpaint-convert";
 // irssi 1.4 and WeeChat 3.8 send a message as two once it would pass 510
 // bytes with the prefix the server puts before it (the nick, the user and a
-// host of up to 63 bytes) and "PRIVMSG #channel :": 350 bytes pass whole
-// from a nick of up to 30 and a channel of up to 40 characters.
-constexpr std::size_t DefaultLineBudget = 350;
+// host of up to 63 bytes) and "PRIVMSG #channel :": 340 bytes pass whole
+// from a nick of up to 30, a user of up to 10 and a channel of up to 40
+// characters (measured in the channel tests).
+constexpr std::size_t DefaultLineBudget = 340;
 
 // The help, around the targets' own lines (each row of Targets gives its
 // own).
@@ -60,10 +61,10 @@ constexpr const char* HelpUsage =
     "$XDG_DATA_HOME/ircpaint/drive_c). The input is read a block at a time\n"
     "and the output written as the rows come (a file with -o into a private\n"
     "file that takes its place once whole), so memory grows with one row, not\n"
-    "the input; an svg picture to standard output is held whole, since its\n"
-    "size stands at its top, and so is --to ans, whose record follows the\n"
-    "art; ANSI art's cells are held, 4 bytes each, since its cursor may go\n"
-    "back up.\n"
+    "the input; an svg of standard input to standard output waits in a file\n"
+    "under $TMPDIR, since its size stands at its top; --to ans is held\n"
+    "whole, since its record follows the art; ANSI art's cells are held, 4\n"
+    "bytes each, since its cursor may go back up.\n"
     "\n";
 constexpr const char* HelpAfterTargets =
     "  --from mrc      INPUT is an art file.\n"
@@ -110,12 +111,13 @@ constexpr const char* HelpAfterTargets =
     "                  a UTF-16 byte-order mark means UTF-16, valid UTF-8 is\n"
     "                  UTF-8, other text CP1252, or CP437 where most of its\n"
     "                  high bytes are that code page's blocks and lines.\n"
-    "  --line-budget N bytes an IRC line may take before a warning (350):\n"
+    "  --line-budget N bytes an IRC line may take before a warning (340):\n"
     "                  irssi 1.4 and WeeChat 3.8 send a message as two once it\n"
     "                  passes 510 bytes with the server's prefix (the nick, the\n"
     "                  user and a host of up to 63 bytes) and \"PRIVMSG\n"
-    "                  #channel :\", so 350 bytes go whole from a nick of up to\n"
-    "                  30 and a channel of up to 40 characters.\n"
+    "                  #channel :\", so 340 bytes go whole from a nick of up to\n"
+    "                  30, a user of up to 10 and a channel of up to 40\n"
+    "                  characters.\n"
     "  --crlf          end irc and ansi lines with CR LF, not LF (WeeChat's\n"
     "                  /exec -o shows the CR of each line as a reversed M).\n"
     "  --ansi-colours 24|256|16\n"
@@ -148,8 +150,8 @@ constexpr const char* HelpAfterTargets =
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
     "                  Without --to, OUT's extension gives the target (.mrc,\n"
-    "                  .txt or .irc, .html or .htm, .svg, .png); OUT may not\n"
-    "                  be INPUT itself, under any name.\n"
+    "                  .txt or .irc, .html or .htm, .svg, .png, .ans or .asc);\n"
+    "                  OUT may not be INPUT itself, under any name.\n"
     "  -o FOLDER/ INPUT...\n"
     "                  each input into FOLDER under its own name with the\n"
     "                  target's extension (pic.mrc to FOLDER/pic.html), for\n"
@@ -541,10 +543,6 @@ const ValueOption* valueOptionNamed(std::string_view name) {
 // refuses it).
 bool isFolderName(const std::string& name) { return !name.empty() && name.back() == '/'; }
 
-// Kinds of file the converter knows but writes no target of: an output so
-// named is refused rather than given another kind.
-constexpr std::string_view ExtensionsWithoutWriter[] = {".ans", ".asc"};
-
 // The extension of a name, a C:\ name's too, in lower case; "" for none.
 std::string extensionOf(const std::string& name) {
   const std::string base = name.substr(name.find_last_of(isDriveName(name) ? "\\/" : "/") + 1);
@@ -565,9 +563,6 @@ void followOutputsExtension(Options& o) {
     }
     o.target = &t;
     return;
-  }
-  for (const std::string_view e : ExtensionsWithoutWriter) {
-    if (e == ext) throw UsageError{"no target writes " + ext + " files yet; name the output otherwise"};
   }
 }
 
@@ -978,6 +973,7 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
       shown.sauceGroup = o.sauceGroup.value_or(info.group);
       shown.sauceFont = info.font;
       if (info.cellHeight() == 8) shown.pictureFont = PackagedFont::Vga8x8;
+      if (o.target->name == "svg" && !output.canPatch()) output.holdForPatching();
       AnsiReading how;
       how.colours = o.target->pcColours;
       how.fullWidth = o.target->ansiArtFullWidth;
@@ -1005,8 +1001,10 @@ int convertOne(Options o, std::istream& in, std::ostream& out, std::ostream& err
     }
     // The svg's size stands at its top: where the output cannot have it
     // written there at the end, a first pass over the file tells it, so the
-    // rows go out as they come.
-    if (o.target->name == "svg" && !output.canPatch() && input != "-") {
+    // rows go out as they come; standard input, read once, has the picture
+    // wait in a file.
+    if (o.target->name == "svg" && !output.canPatch() && input == "-") output.holdForPatching();
+    if (o.target->name == "svg" && !output.canPatch()) {
       InputSource again(input, in);
       std::optional<ReadAhead> aheadAgain;
       if (kind != Kind::Mrc) aheadAgain.emplace(again, ExportBytes + 1);

@@ -112,10 +112,23 @@ OutputFile::~OutputFile() {
   if (pending_) hostfs::hostAbandonReplace(pending_->replace);
   delete pending_;
   if (fd_ >= 0) ::close(fd_);
+  if (held_ >= 0) ::close(held_);
+}
+
+void OutputFile::holdForPatching() {
+  if (kind_ == Kind::Replace || held_ >= 0) return;
+  const char* folder = std::getenv("TMPDIR");
+  const std::string where = folder && *folder ? folder : "/tmp";
+  held_ = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (held_ < 0) fail(where, "hold the picture in a file there", errno);
 }
 
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (held_ >= 0) {
+    if (!writeAll(held_, bytes)) fail(name_ == "-" ? "standard output" : name_, "write", errno);
+    return;
+  }
   switch (kind_) {
     case Kind::Out: return toStream(out_, bytes, "standard output");
     case Kind::Err: return toStream(err_, bytes, "standard error");
@@ -131,10 +144,10 @@ void OutputFile::write(std::string_view bytes) {
   }
 }
 
-bool OutputFile::canPatch() const { return kind_ == Kind::Replace; }
+bool OutputFile::canPatch() const { return kind_ == Kind::Replace || held_ >= 0; }
 
 void OutputFile::patch(std::size_t at, std::string_view bytes) {
-  const int fd = pending_->replace.fd;
+  const int fd = held_ >= 0 ? held_ : pending_->replace.fd;
   const off_t end = ::lseek(fd, 0, SEEK_CUR);
   if (end < 0 || ::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0 || !writeAll(fd, bytes) ||
       ::lseek(fd, end, SEEK_SET) < 0) {
@@ -143,6 +156,25 @@ void OutputFile::patch(std::size_t at, std::string_view bytes) {
 }
 
 void OutputFile::commit() {
+  if (held_ >= 0) {
+    // The held bytes into the stream, a block at a time.
+    const int held = held_;
+    held_ = -1;
+    char block[1 << 16];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(held, block, sizeof block, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int e = errno;
+        ::close(held);
+        fail(name_ == "-" ? "standard output" : name_, "write", e);
+      }
+      if (got == 0) break;
+      write(std::string_view(block, static_cast<std::size_t>(got)));
+      at += got;
+    }
+    ::close(held);
+  }
   if (kind_ == Kind::InPlace) {
     const int fd = fd_;
     fd_ = -1;

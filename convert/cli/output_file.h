@@ -31,6 +31,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // A stream cannot go back: from here on its bytes wait in a file of
+  // their own under $TMPDIR (else /tmp), unnamed, which the commit copies
+  // into it, so what is written may be written again (patch).
+  void holdForPatching();
   void write(std::string_view bytes);
   // Whether bytes already written may be written again (a file's private
   // file); a stream cannot go back.
@@ -45,6 +49,8 @@ class OutputFile {
   std::ostream& err_;
   Kind kind_ = Kind::Out;
   int fd_ = -1;
+  // The file a stream's bytes wait in, or -1.
+  int held_ = -1;
   struct Pending;
   Pending* pending_ = nullptr;
 };

@@ -127,7 +127,6 @@ class ByteSource {
   virtual std::size_t read(char* to, std::size_t size) = 0;
 };
 
-
 // One art in the editor's own cells: what its art file holds.
 struct Art {
   Canvas cells{};

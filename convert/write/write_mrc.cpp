@@ -63,7 +63,10 @@ class MrcWriter : public CellSink {
                          ", and an art file holds at most " + std::to_string(MaxArtWidth) + " x " +
                          std::to_string(MaxArtHeight) + "; --crop COLSxROWS+X+Y takes a part of it");
     }
-    if (width == 0 || height == 0) throw BadInput(1, 1, "cell", "the crop holds no cell of the art");
+    if (width == 0 || height == 0) {
+      throw BadInput(1, 1, "cell", crop_ ? "the crop holds no cell of the art"
+                                         : "the art has no cell (its rows are empty), and an art file holds at least one");
+    }
     // Cells short of the widest row are blanks in the default colours.
     for (int y = 1; y <= height; ++y) {
       for (int x = lineCells_[y - 1] + 1; x <= width; ++x) {

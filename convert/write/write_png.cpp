@@ -401,9 +401,10 @@ class PngWriter : public CellSink {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed_) png_set_PLTE(png_, info_, colours.data(), static_cast<int>(colours.size()));
     png_set_text(png_, info_, &text, 1);
-    // Flat colours: runs pack them best and fastest, with no filter.
+    // Flat colours: zlib's fastest level packs them well (better and
+    // faster than runs alone), with no filter.
     png_set_filter(png_, 0, PNG_FILTER_NONE);
-    png_set_compression_strategy(png_, Z_RLE);
+    png_set_compression_level(png_, 1);
     png_write_info(png_, info_);
   }
 

@@ -153,7 +153,7 @@ TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
   for (int y = 1; y <= 15; ++y) {
     const std::size_t at = irc.find('\n', from);
     const std::size_t length = at - from;
-    EXPECT_GT(length, 350u);
+    EXPECT_GT(length, 340u);
     if (y == 1) first = length;
     longest = std::max(longest, length);
     from = at + 1;
@@ -162,7 +162,7 @@ TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
       ". irssi and WeeChat send a message of more than about 350 to 410 bytes (510 less the sender's and the"
       " channel's names) as two, which breaks the art\n";
   const std::string start = "ircpaint-convert: warning: " + file("art.mrc") +
-                            ": 15 lines are longer than the line budget of 350 bytes: the first line 1, " +
+                            ": 15 lines are longer than the line budget of 340 bytes: the first line 1, " +
                             std::to_string(first) + " bytes, its last ";
   EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
   EXPECT_NE(r.err.find(" cells past the budget; the longest " + std::to_string(longest) + " bytes" + clients),

@@ -134,8 +134,9 @@ TEST_F(NeverHarm, ATargetThatContradictsTheExtensionIsBadUsage) {
   EXPECT_EQ(runConvert({"--to", "html", "-o", file("new.htm"), file("logo.mrc")}).status, 0);
 }
 
-// Pictures and the scene's files have writers of their own: until the
-// converter has one, such a name is refused rather than given IRC text.
+// Pictures and the scene's files have writers of their own: such a name
+// gets its kind (or, where the writer is missing from the build, nothing),
+// never IRC text.
 TEST_F(NeverHarm, AnOutputNamedForAKindWithoutAWriterGetsNoOtherKind) {
   run.drive.write("logo.mrc", ArtFile);
   const std::string irc = runConvert({file("logo.mrc")}).out;

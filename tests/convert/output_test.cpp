@@ -787,5 +787,31 @@ TEST_F(Output, EveryFailingStepOfAWriteInPlaceLeavesTheOldFile) {
   }
 }
 
+// An svg of standard input to standard output: its size stands at its top
+// and the input is read once, so the picture waits in an unnamed file under
+// $TMPDIR, not in memory, and comes out the same as the picture of the file.
+TEST_F(Output, AnSvgOfStandardInputWaitsInAFile) {
+  const std::string art = manyPartsArt();
+  run.drive.write("big.irc", art);
+  const fs::path temporary = run.drive.root() / "tmp";
+  fs::create_directories(temporary);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+  const Converted piped = runConvert({"--to", "svg", "--from", "irc", "-"}, art);
+  if (old) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_GT(piped.out.size(), 1u << 17);
+  std::string fromFile = runConvert({"--to", "svg", file("big.irc")}).out;
+  // The title is the input's name.
+  fromFile.replace(fromFile.find("<title>big.irc</title>"), 22, "<title>ircpaint art</title>");
+  EXPECT_EQ(piped.out, fromFile);
+  EXPECT_TRUE(fs::is_empty(temporary)) << "the file it waited in is gone";
+}
+
 }  // namespace
 }  // namespace ircpaint

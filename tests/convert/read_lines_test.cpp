@@ -138,6 +138,12 @@ TEST(ReadLines, EveryInputRowIsAnOutputRowInEveryTarget) {
   }
   // A file without a single row is still no art.
   EXPECT_EQ(runConvert({"--from", "irc", "-"}, "").status, 1);
+  // An art file keeps the empty rows as rows of blanks; one of no cell at
+  // all cannot be one.
+  EXPECT_EQ(runConvert({"--from", "irc", "--to", "mrc", "-"}, "\x03" "4ab\n\n\n").out.rfind(" 2             3 \r\n", 0), 0u);
+  const Converted none = runConvert({"--from", "irc", "--to", "mrc", "-"}, "\x02\x02\n\x02\x02\n");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("the art has no cell"), std::string::npos) << none.err;
 }
 
 }  // namespace

@@ -482,9 +482,9 @@ TEST(PngPicture, StandardOutputTakesThePictureInPartsByteForByteAsTheFile) {
   f.width = 160, f.lines = 40, f.ice = true;
   const auto file = drive.root() / "big.ans", picture = drive.root() / "big.png";
   std::ofstream(file, std::ios::binary) << withSauce(ansiFile(art, Layout::Lines), f);
-  const Converted toFile = runConvert({"--to", "png", "--scale", "4", "-o", picture.string(), file.string()});
+  const Converted toFile = runConvert({"--to", "png", "--scale", "8", "-o", picture.string(), file.string()});
   ASSERT_EQ(toFile.status, 0) << toFile.err;
-  const Converted toOut = runConvert({"--to", "png", "--scale", "4", file.string()});
+  const Converted toOut = runConvert({"--to", "png", "--scale", "8", file.string()});
   ASSERT_EQ(toOut.status, 0) << toOut.err;
   std::ifstream in(picture, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -495,7 +495,7 @@ TEST(PngPicture, StandardOutputTakesThePictureInPartsByteForByteAsTheFile) {
   // end: the same picture.
   std::ifstream artIn(file, std::ios::binary);
   const std::string ans((std::istreambuf_iterator<char>(artIn)), std::istreambuf_iterator<char>());
-  const Converted fromIn = runConvert({"--to", "png", "--scale", "4", "--from", "ans", "-"}, ans);
+  const Converted fromIn = runConvert({"--to", "png", "--scale", "8", "--from", "ans", "-"}, ans);
   ASSERT_EQ(fromIn.status, 0) << fromIn.err;
   const auto again = drive.root() / "again.png";
   std::ofstream(again, std::ios::binary) << fromIn.out;

@@ -351,6 +351,8 @@ class ConvertRealChannel : public FilesTest {
 
   std::unique_ptr<testing_support::PtySession> startIrssi();
   struct Weechat startWeechat();
+  void expectTheBudgetWithinTheClientsLimit(const std::string& nick, const std::function<void(const std::string&)>& type,
+                                            const std::function<void()>& meanwhile);
   void expectOnlyTheArtArrives(const std::string& nick, const std::function<void(const std::string&)>& type,
                                const std::function<void()>& meanwhile, const std::function<std::string()>& screen);
   void expectArtFromIrssi(const std::function<std::string(const std::filesystem::path&, const std::string&)>& command,
@@ -515,10 +517,10 @@ void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const 
     std::string text;
     bool warns;  // without -q
   } cases[] = {
-      {"limit.irc", "\x03" "4,5" + std::string(346, 'x') + "\n\x16\x03" "4,5" + std::string(345, 'y') + "\n\x03" "3" +
+      {"limit.irc", "\x03" "4,5" + std::string(336, 'x') + "\n\x16\x03" "4,5" + std::string(335, 'y') + "\n\x03" "3" +
                         [] {
                           std::string s;
-                          for (int i = 0; i < 115; ++i) s += "\u2591";
+                          for (int i = 0; i < 112; ++i) s += "\u2591";
                           return s;
                         }() + "z\n", false},
       {"reversed.irc", reversed, false},
@@ -535,8 +537,8 @@ void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const 
     if (std::string(c.name) == "limit.irc") {
       for (std::size_t at = 0; at < loud.out.size();) {
         const std::size_t end = loud.out.find('\n', at);
-        EXPECT_GE(end - at, 345u) << "a row near the budget";
-        EXPECT_LE(end - at, 350u) << "a row within the budget";
+        EXPECT_GE(end - at, 335u) << "a row near the budget";
+        EXPECT_LE(end - at, 340u) << "a row within the budget";
         at = end + 1;
       }
     }
@@ -580,6 +582,67 @@ void ConvertRealChannel::expectOnlyTheArtArrives(const std::string& nick, const 
       }
     }
   }
+}
+
+// The client's limit, measured: rows of 380 to 479 bytes sent by the
+// converter, the longest that arrives as one message. With the nick, the
+// user and the channel of the test it is some 410 bytes; a nick of 30, a
+// user of 10 and a channel of 40 characters take a byte each more, and
+// the default line budget must still pass whole.
+void ConvertRealChannel::expectTheBudgetWithinTheClientsLimit(const std::string& nick,
+                                                             const std::function<void(const std::string&)>& type,
+                                                             const std::function<void()>& meanwhile) {
+  std::string rows;
+  for (int length = 380; length < 480; ++length) {
+    rows += std::to_string(length) + std::string(static_cast<std::size_t>(length - 3), 'x') + "\n";
+  }
+  const std::filesystem::path file = run.drive.mirc() / "lengths.irc";
+  std::ofstream(file, std::ios::binary) << rows;
+  type("/exec -o ircpaint-convert -q " + file.string());
+  const std::string closing = "the end of the lengths";
+  const std::string prefix = " PRIVMSG #art :";
+  std::size_t longest = 0, userLength = 0;
+  bool typedClosing = false;
+  auto lastRow = Clock::now();
+  for (const auto end = Clock::now() + Deadline; Clock::now() < end;) {
+    meanwhile();
+    const auto l = watcher_->line(std::chrono::milliseconds(50));
+    if (!l) {
+      // The burst is over once nothing has come for two seconds: the
+      // closing line then tells that every row is in.
+      if (!typedClosing && longest > 0 && Clock::now() - lastRow > std::chrono::seconds(2)) {
+        type(closing);
+        typedClosing = true;
+      }
+      continue;
+    }
+    const std::size_t at = l->find(prefix);
+    if (at == std::string::npos || l->rfind(":" + nick + "!", 0) != 0) continue;
+    const std::string text = l->substr(at + prefix.size());
+    if (text == closing) break;
+    lastRow = Clock::now();
+    userLength = l->find('@') - l->find('!') - 1;
+    const std::size_t length = text.size() >= 3 ? std::strtoul(text.substr(0, 3).c_str(), nullptr, 10) : 0;
+    if (length == text.size()) longest = std::max(longest, length);
+  }
+  ASSERT_GT(longest, 380u) << "no row arrived whole";
+  EXPECT_LT(longest, 479u) << "the client split no row: its limit lies further";
+  const std::size_t worst = longest - (30 - nick.size()) - (10 - userLength) - (40 - std::string("#art").size());
+  EXPECT_GE(worst, 340u) << "the client sends " << longest << " bytes whole here";
+}
+
+TEST_F(ConvertRealChannel, TheDefaultBudgetIsWithinTheClientsLimit) {
+  SKIP_WITHOUT("ngircd", "irssi", "weechat-headless");
+  ASSERT_NO_FATAL_FAILURE(startServerAndWatcher());
+  {
+    const auto client = startIrssi();
+    ASSERT_TRUE(client);
+    expectTheBudgetWithinTheClientsLimit(
+        "sender", [&](const std::string& line) { client->type(line + "\r"); }, [&client] { client->pumpWaiting(); });
+  }
+  const Weechat weechat = startWeechat();
+  ASSERT_FALSE(HasFailure());
+  expectTheBudgetWithinTheClientsLimit("weesender", [&](const std::string& line) { weechat.type(line); }, [] {});
 }
 
 TEST_F(ConvertRealChannel, OnlyTheArtArrivesFromIrssiWithQuiet) {
