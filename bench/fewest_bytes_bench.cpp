@@ -16,7 +16,7 @@
 // background, and where the terminal erases in the current background the
 // erase of the rest of the row (EL); where declared, the row or column
 // alone (VPA, CHA), the erase of n characters (ECH) and the repeat of the
-// last glyph (REP); for steps of few changed runs every order of those
+// last glyph when it is ASCII (REP); for steps of few changed runs every order of those
 // runs. A cell counts as right when its glyph and colours are those of the
 // frame (a blank by its background only). The cursor rule is the
 // renderer's: hidden while a frame draws away from where it stands, shown
@@ -611,7 +611,9 @@ std::vector<Write> searchInRowOrder(const Problem& p, int endRow, int endColumn,
       }
       if (cost >= Infinite) continue;
       const int glyph = static_cast<int>(pc::cp437Glyph(cell.ch).size());
-      if (p.ops.rep) {
+      // Only an ASCII glyph is repeated, as the renderer does: tmux
+      // repeats nothing after a glyph of more bytes.
+      if (p.ops.rep && glyph == 1) {
         for (int end = t.column + 1; end < ScreenColumns; ++end) {
           const ScreenCell& next = want[t.row][end];
           const bool same = blank ? isBlank(next.ch) && (next.back & 7) == (pen / 2) % 8

@@ -613,11 +613,11 @@ void VtRenderer::Drawing::leaveCursorAfter(int row, int column) {
   }
 }
 
-// The cells written one by one, the glyph once and repeated (REP), or, for
-// blanks on a terminal that erases in the current colours, an erase of that
-// many characters (ECH, the cursor left at their start for the next move
-// to pass) or of the rest of the row (EL): whichever is shortest. An erase
-// may reach past `end` over cells that must be the same blank.
+// The cells written one by one, an ASCII glyph once and repeated (REP),
+// or, for blanks on a terminal that erases in the current colours, an erase
+// of that many characters (ECH, the cursor left at their start for the next
+// move to pass) or of the rest of the row (EL): whichever is shortest. An
+// erase may reach past `end` over cells that must be the same blank.
 int VtRenderer::Drawing::drawStretch(int row, int column, int end, std::string& out) {
   const auto& want = (*currentCells_)[static_cast<std::size_t>(row)];
   auto& have = shown_[static_cast<std::size_t>(row)];
@@ -637,7 +637,12 @@ int VtRenderer::Drawing::drawStretch(int row, int column, int end, std::string& 
       kind = k;
     }
   };
-  if (options_.repeatGlyph && !options_.charset && count > 1) consider(glyph + countedLength(count - 1), Kind::Repeat);
+  // Only a glyph of one byte is repeated: tmux, among others, repeats
+  // nothing after a UTF-8 glyph of more, and a legacy character set's
+  // glyphs are not sure to be repeated as they were written.
+  if (options_.repeatGlyph && !options_.charset && glyph == 1 && count > 1) {
+    consider(glyph + countedLength(count - 1), Kind::Repeat);
+  }
   int erased = count;
   if (isBlank(cell) && options_.eraseFillsColour) {
     // Beside a wider terminal's screen the space stays in default colours.

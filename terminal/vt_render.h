@@ -33,8 +33,9 @@ struct VtOptions {
   std::shared_ptr<const Charset> charset = nullptr;
   // Sequences beyond the cursor moves, SGR and the erases of the screen and
   // the row (EL, ED) that every terminal has: the erase of n characters
-  // (ECH), the repeat of the last glyph (REP), the row and column alone
-  // (VPA, CHA).
+  // (ECH), the repeat of the last glyph (REP, sent only after an ASCII
+  // glyph: tmux and others repeat nothing after a glyph of several bytes),
+  // the row and column alone (VPA, CHA).
   bool eraseCharacters = false;
   bool repeatGlyph = false;
   bool absoluteMoves = false;

@@ -370,9 +370,13 @@ TEST(VtMoves, RunsOfEqualCellsGoOutAsRepeatsAndErasesWhereDeclared) {
     const char* wideXterm;
   };
   const RunCase cases[] = {
+      {"thirty equal letters",
+       [](ScreenCells& cells) { std::fill(cells[22].begin() + 10, cells[22].begin() + 40, ScreenCell{'W', 15, 0, false}); },
+       "b", "", "", "b"},
+      // Not ASCII: written out, as tmux repeats nothing after it.
       {"thirty double lines",
        [](ScreenCells& cells) { std::fill(cells[22].begin() + 10, cells[22].begin() + 40, ScreenCell{205, 15, 0, false}); },
-       "b", "", "", "b"},
+       "", "", "", ""},
       {"sixty grey blanks between two glyphs",
        [](ScreenCells& cells) {
          cells[19][0] = ScreenCell{'a', 15, 1, false};

@@ -215,6 +215,58 @@ TEST(VtRenderer, GlyphsAreCodePage437AsUtf8) {
   EXPECT_EQ(render(r, frameOf(cells)), "\x1b[H\u263a\u2554  \u2302a");
 }
 
+// A frame's border and a row painted in one shade: on xterm-256color, which
+// declares REP, only an ASCII glyph is repeated. tmux, run with that TERM,
+// repeats nothing after a glyph of several bytes, so `\u2550\x1b[29b`
+// there shows one line where thirty are stored.
+TEST(VtRenderer, OnlyAsciiGlyphsAreRepeated) {
+  struct GlyphRow {
+    std::uint8_t code;
+    bool repeated;
+  };
+  const GlyphRow rows[] = {{205, false}, {196, false}, {186, false}, {176, false}, {177, false},
+                           {178, false}, {219, false}, {220, false}, {'=', true},  {'#', true}};
+  for (const GlyphRow& g : rows) {
+    SCOPED_TRACE(ircpaint::pc::cp437Glyph(g.code));
+    const VtOptions xterm = ircpaint::terminal::termOptions("xterm-256color");
+    VtRenderer r(xterm);
+    VtScreen screen(25, 80, xterm);
+    LibvtermScreen vterm(25, 80);
+    ScreenCells cells = filled(ScreenCell{32, 7, 0, false});
+    std::string first;
+    r.start(first);
+    r.render(frameOf(cells), first);
+    // The top of a frame: a corner, thirty equal glyphs, a corner; and
+    // under it seventy of them in another colour.
+    cells[4][10] = ScreenCell{201, 15, 0, false};
+    std::fill(cells[4].begin() + 11, cells[4].begin() + 41, ScreenCell{g.code, 15, 0, false});
+    cells[4][41] = ScreenCell{187, 15, 0, false};
+    std::fill(cells[5].begin() + 1, cells[5].begin() + 71, ScreenCell{g.code, 14, 1, false});
+    const std::string second = render(r, frameOf(cells));
+    for (const std::string& bytes : {first, second}) {
+      screen.feed(bytes);
+      vterm.feed(bytes);
+    }
+    EXPECT_TRUE(screen.unknown.empty()) << screen.unknown.front();
+    expectShows(screen, cells);
+    for (int row : {4, 5}) {
+      for (int c = 0; c < 80; ++c) {
+        EXPECT_EQ(vterm.at(row, c).glyph, ircpaint::pc::cp437ShownCharacter(cells[row][c].ch)) << row << " " << c;
+      }
+    }
+    const std::string glyph(ircpaint::pc::cp437Glyph(g.code));
+    EXPECT_EQ(second.find(glyph + "\x1b[29b") != std::string::npos, g.repeated) << second;
+    EXPECT_EQ(second.find(glyph + "\x1b[69b") != std::string::npos, g.repeated) << second;
+    if (!g.repeated) {
+      std::size_t count = 0;
+      for (std::size_t at = second.find(glyph); at != std::string::npos; at = second.find(glyph, at + glyph.size())) {
+        ++count;
+      }
+      EXPECT_EQ(count, 100u) << second;
+    }
+  }
+}
+
 TEST(VtRenderer, CursorShapesAndPlaces) {
   struct Case {
     CursorShape shape;

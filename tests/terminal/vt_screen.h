@@ -1,6 +1,8 @@
 // A tiny terminal for tests: reads the bytes the renderer writes and keeps
 // the picture they make, flagging anything it does not know, any sequence
-// its TERM does not declare and every write that falls outside the screen.
+// its TERM does not declare (and a repeat of a glyph that is not ASCII,
+// which some terminals that declare REP do not repeat) and every write that
+// falls outside the screen.
 #pragma once
 
 #include <array>
@@ -276,6 +278,8 @@ class VtScreen {
     } else if (final == 'b') {
       if (declares(declared_.repeatGlyph, whole)) {
         if (repeated == 0) unknown.push_back(whole + " not after a glyph");
+        // tmux repeats nothing after a glyph of more than one byte.
+        if (repeated >= 0x80) unknown.push_back(whole + " after a glyph that is not ASCII");
         for (int k = 0; k < param(0, 1) && repeated != 0; ++k) put(repeated);
       }
     } else if (final == 'm') {
