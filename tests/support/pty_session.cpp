@@ -14,6 +14,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -60,6 +61,9 @@ std::chrono::milliseconds remaining(Clock::time_point end) {
 }
 
 const char hexDigits[] = "0123456789ABCDEF";
+
+// How often a wait asks its question again when no output comes.
+constexpr std::chrono::milliseconds PredicateRecheck{20};
 
 }  // namespace
 
@@ -385,7 +389,10 @@ bool PtySession::waitFor(std::string_view what, const Predicate& predicate,
   for (;;) {
     if (predicate(*this)) return true;
     if (finished() || Clock::now() >= end) break;
-    pump(remaining(end));
+    // What the predicate asks may change without a byte of output (the
+    // program stops, or sets the terminal's modes after its last write):
+    // it is asked again at least this often.
+    pump(std::min(remaining(end), PredicateRecheck));
   }
   ADD_FAILURE() << "waited " << deadline.count() << " ms for: " << what
                 << (finished() ? " (the program has ended)" : "") << "\n"
@@ -438,11 +445,21 @@ bool PtySession::endsWithin(std::chrono::milliseconds time) {
 bool PtySession::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   std::size_t before = 0;
+  bool busy = false;
   do {
     before = bytesWritten();
     if (endsWithin(quiet)) return true;
-  } while (bytesWritten() != before && Clock::now() < end);
-  return bytesWritten() == before;
+    // No output for the quiet time proves nothing on a loaded machine: a
+    // program waiting for a processor has not finished its answer yet.
+    busy = bytesWritten() == before && !asleep();
+  } while ((busy || bytesWritten() != before) && Clock::now() < end);
+  return bytesWritten() == before && !busy;
+}
+
+bool PtySession::asleep() const {
+  // R runs or waits for a processor, D waits for a device.
+  const char state = processState();
+  return state != 'R' && state != 'D';
 }
 
 void PtySession::sendSignal(int signal) {
@@ -468,15 +485,19 @@ void PtySession::drawOver(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
-bool PtySession::stopped() const {
-  if (!running() || pid_ <= 0) return false;
+char PtySession::processState() const {
+  if (!running() || pid_ <= 0) return 0;
   std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
   std::string line;
   std::getline(in, line);
   // The state follows the command name, which is in parentheses.
   const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() &&
-         (line[close + 2] == 'T' || line[close + 2] == 't');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+bool PtySession::stopped() const {
+  const char state = processState();
+  return state == 'T' || state == 't';
 }
 
 bool PtySession::terminalRaw() const {

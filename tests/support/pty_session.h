@@ -102,8 +102,9 @@ class PtySession {
   // Takes in whatever output is waiting, without waiting for more.
   void pumpWaiting();
   // Takes in the program's output until none has come for the quiet time
-  // (or the program has ended), so what comes afterwards is its answer to
-  // what the test does next. False when it is still writing at the deadline.
+  // and it sleeps (or the program has ended), so what comes afterwards is
+  // its answer to what the test does next. False when it is still writing
+  // or running at the deadline.
   bool waitForQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                     std::chrono::milliseconds deadline = DefaultDeadline);
   // Hangs the terminal up: closes the master side.
@@ -118,6 +119,9 @@ class PtySession {
   void drawOver(std::string_view bytes);
   // The program is stopped (by SIGTSTP or SIGSTOP).
   bool stopped() const;
+  // The program neither runs nor waits for a processor or a device (it
+  // sleeps, is stopped or has ended).
+  bool asleep() const;
   // The terminal is in raw mode: no line editing, echo or signal keys.
   bool terminalRaw() const;
   bool running() const { return !exitStatus_.has_value(); }
@@ -182,6 +186,8 @@ class PtySession {
   void reap(bool block);
   void scanModes();
   bool finished() const;
+  // The process's state letter in /proc (S, R, T...); 0 once it has ended.
+  char processState() const;
   friend struct PtyCallbacks;
 
   std::unique_ptr<TempDrive> ownDrive_;
