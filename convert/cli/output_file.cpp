@@ -33,8 +33,10 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 void toStream(std::ostream& stream, std::string_view bytes, const char* what) {
+  errno = 0;
   stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   stream.flush();
+  if (!stream && errno == EFBIG) fail(what, "write", EFBIG);
   if (!stream) throw FileFailure{std::string(what) + ": cannot write"};
 }
 

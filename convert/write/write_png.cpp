@@ -80,7 +80,7 @@ class PngWriter : public CellSink {
     cellHeight_ = font_.cellHeight();
     columns_ = std::max(0, look_.columns);
     blank_ = paint_.of(Cell{}).back;
-    guard(columns_, 1);
+    if (!look_.plan.known) guard(columns_, 1);
     if (look_.plan.known) {
       // The size and the colours are known: refused at once, else drawn
       // as the rows come.
@@ -139,20 +139,37 @@ class PngWriter : public CellSink {
   }
 
  private:
-  long pixelWidth(long columns) const { return std::max(1L, columns) * cellWidth_ * look_.scale; }
-  long pixelHeight(long rows) const {
-    const long h = std::max(1L, rows) * cellHeight_ * look_.scale;
-    return look_.dosAspect ? h * DosAspectHundredths / 100 : h;
+  long pixelWidth(long columns, int scale) const { return std::max(1L, columns) * cellWidth_ * scale; }
+  long pixelHeight(long rows, int scale, bool dosAspect) const {
+    const long h = std::max(1L, rows) * cellHeight_ * scale;
+    return dosAspect ? h * DosAspectHundredths / 100 : h;
+  }
+  long pixelWidth(long columns) const { return pixelWidth(columns, look_.scale); }
+  long pixelHeight(long rows) const { return pixelHeight(rows, look_.scale, look_.dosAspect); }
+  bool fits(long columns, long rows, int scale, bool dosAspect) const {
+    return pixelWidth(columns, scale) <= MaxPictureSide && pixelHeight(rows, scale, dosAspect) <= MaxPictureSide;
   }
 
   // Refuses a picture past the largest side, before any pixel is drawn.
+  // Where the first pass told the art's size the sizes are the picture's;
+  // else they are the art's so far. The advice is only one that fits.
   void guard(long columns, long rows) const {
-    const long w = pixelWidth(columns), h = pixelHeight(rows);
-    if (w <= MaxPictureSide && h <= MaxPictureSide) return;
-    throw FileFailure{"the picture would be " + std::string(w > MaxPictureSide ? "at least " : "") + std::to_string(w) +
-                      " x " + std::string(h > MaxPictureSide ? "at least " : "") + std::to_string(h) +
-                      " pixels, over the " + std::to_string(MaxPictureSide) +
-                      " pixels a side PNG readers take (a smaller --scale, or a part of the art, fits)"};
+    if (fits(columns, rows, look_.scale, look_.dosAspect)) return;
+    const bool whole = look_.plan.known;
+    const std::string atLeast = whole ? "" : "at least ";
+    std::string advice;
+    for (int s = look_.scale - 1; s >= 1 && advice.empty(); --s) {
+      if (fits(columns, rows, s, look_.dosAspect)) advice = " at --scale " + std::to_string(s);
+    }
+    for (int s = look_.scale; look_.dosAspect && s >= 1 && advice.empty(); --s) {
+      if (fits(columns, rows, s, false)) {
+        advice = (s < look_.scale ? " at --scale " + std::to_string(s) : std::string()) + " without --dos-aspect";
+      }
+    }
+    advice = advice.empty() ? "--to svg draws art of any size" : (whole ? "it fits" : "the art so far fits") + advice;
+    throw FileFailure{"the picture would be " + atLeast + std::to_string(pixelWidth(columns)) + " x " + atLeast +
+                      std::to_string(pixelHeight(rows)) + " pixels, over the " + std::to_string(MaxPictureSide) +
+                      " pixels a side PNG readers take (" + advice + ")"};
   }
 
   // The art's colours: a palette where they are 256 or fewer.

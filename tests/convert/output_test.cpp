@@ -534,6 +534,25 @@ TEST_F(Output, AFileSizeLimitIsOneLineAndLeavesNothing) {
   }
 }
 
+// The same limit on standard output is named the same way.
+TEST_F(Output, AFileSizeLimitOnStandardOutputIsNamed) {
+  std::string wide;
+  for (int row = 0; row < 200; ++row) wide += std::string(160, '#') + "\r\n";
+  run.drive.write("wide.irc", wide);
+  const std::string so = (run.drive.root() / "so.irc").string();
+  const Limited l = inOwnProcess(
+      [&so] {
+        const int fd = ::open(so.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 1);
+        const rlimit r{20 * 1024, 20 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+      },
+      {file("wide.irc")}, (run.drive.root() / "err.txt").string());
+  ASSERT_TRUE(WIFEXITED(l.status)) << "not ended by a signal: " << l.status;
+  EXPECT_EQ(WEXITSTATUS(l.status), 1);
+  EXPECT_EQ(l.err, "ircpaint-convert: standard output: cannot write: past the file size limit (ulimit -f)\n");
+}
+
 // Memory that runs out (a limit on the address space, a big input through a
 // pipe): the converter gets through where it needs no such memory, or ends
 // with one line and status 1, never by a signal, and leaves no private file.

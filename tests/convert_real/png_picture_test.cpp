@@ -420,10 +420,19 @@ TEST(PngPicture, APictureTooLargeOrAFontMissingIsRefusedBeforeAnyPixel) {
   }();
   const std::vector<Case> cases = {
       {"4096 columns: 32768 pixels", std::string(4096, 'x'), {}, 0, ""},
-      {"4097 columns", std::string(4097, 'x'), {}, 1, "the picture would be at least 32776 x 16 pixels, over the 32768"},
-      {"2049 rows", rows2049, {}, 1, "x at least 32784 pixels"},
-      {"513 columns at scale 8", std::string(513, 'x'), {"--scale", "8"}, 1, "at least 32832 x 128"},
-      {"1549 rows at the DOS aspect", rows2049.substr(3 * 500), {"--dos-aspect"}, 1, "over the 32768"},
+      // The picture's true size, and only advice that would do.
+      {"4097 columns", std::string(4097, 'x'), {}, 1,
+       "the picture would be 32776 x 16 pixels, over the 32768 pixels a side PNG readers take (--to svg draws art of "
+       "any size)\n"},
+      {"2049 rows", rows2049, {}, 1, "8 x 32784 pixels, over the 32768 pixels a side PNG readers take (--to svg"},
+      {"513 columns at scale 8", std::string(513, 'x'), {"--scale", "8"}, 1, "be 32832 x 128 pixels, over the 32768 "
+       "pixels a side PNG readers take (it fits at --scale 7)\n"},
+      {"2049 rows at scale 3", rows2049, {"--scale", "3"}, 1, "be 24 x 98352 pixels, over the 32768 pixels a side "
+       "PNG readers take (--to svg draws art of any size)\n"},
+      {"1549 rows at the DOS aspect", rows2049.substr(3 * 500), {"--dos-aspect"}, 1, "be 8 x 33458 pixels, over the "
+       "32768 pixels a side PNG readers take (it fits without --dos-aspect)\n"},
+      {"1549 rows at the DOS aspect, scale 2", rows2049.substr(3 * 500), {"--dos-aspect", "--scale", "2"}, 1,
+       "(it fits at --scale 1 without --dos-aspect)\n"},
       {"a font that is not there", "x", {"--font", (drive.root() / "none.psf").string()}, 1,
        "none.psf: cannot read the font: No such file or directory"},
       {"scale 9", "x", {"--scale", "9"}, 2, "--scale takes a whole number of pixels from 1 to 8, not '9'"},
@@ -446,6 +455,11 @@ TEST(PngPicture, APictureTooLargeOrAFontMissingIsRefusedBeforeAnyPixel) {
     // A refused picture leaves no file.
     EXPECT_EQ(std::filesystem::exists(picture), c.status == 0);
   }
+  // From standard input, read once, only the art so far is known.
+  const Converted fromIn = runConvert({"--to", "png", "--scale", "4", "--from", "irc", "-"}, std::string(1500, 'x'));
+  EXPECT_EQ(fromIn.status, 1);
+  EXPECT_EQ(fromIn.err, "ircpaint-convert: the picture would be at least 48000 x at least 64 pixels, over the 32768 "
+                        "pixels a side PNG readers take (the art so far fits at --scale 2)\n");
 }
 
 TEST(PngPicture, CodePage437ArtIsDrawnInTheVgaFont) {
