@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acceptance/golden_screen.h"
+#include "support/editor_walk.h"
 #include "support/pty_session.h"
 #include "support/terminal_kinds.h"
 
@@ -113,10 +114,7 @@ class Acceptance : public ::testing::TestWithParam<TerminalKind> {
   // The stop waits for a key only after a pause in which keys are thrown
   // away, so keys are typed until one ends it.
   bool endWithKeys(PtySession& s) {
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      s.type("x");
-      if (s.endsWithin(250ms)) return true;
-    }
+    if (endStopWithKeys(s)) return true;
     ADD_FAILURE() << "the program did not end on a key\n" << s.dump();
     return false;
   }

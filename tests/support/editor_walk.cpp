@@ -29,7 +29,9 @@ bool fileCommand(PtySession& s, std::string_view key, std::string_view name) {
 }
 
 bool endStopWithKeys(PtySession& s) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  // A key every quarter second, for as long as any other wait's deadline.
+  const auto end = std::chrono::steady_clock::now() + PtySession::DefaultDeadline;
+  while (std::chrono::steady_clock::now() < end) {
     s.type("x");
     if (s.endsWithin(std::chrono::milliseconds(250))) return true;
   }
