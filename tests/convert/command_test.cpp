@@ -192,6 +192,46 @@ TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
                 ": 1 line is longer than the line budget of 11 bytes: line 1, 12 bytes" + clients);
 }
 
+// Each warning is a sentence that says what was done and why.
+TEST_F(Command, WarningsSayWhatWasDoneAndWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string warning;  // after "ircpaint-convert: warning: <file>: "
+  };
+  const Case cases[] = {
+      {"one line in CP1252", "caf\xC3\xA9\r\ncaf\xE9\r\n", {},
+       "1 line is not UTF-8 and was read as CP1252, as mIRC reads it (the first line 2; --encoding names another)"},
+      {"two lines in CP1252", "caf\xC3\xA9\r\ncaf\xE9\r\nna\xEFve\r\n", {},
+       "2 lines are not UTF-8 and were read as CP1252, as mIRC reads them (the first line 2; --encoding names another)"},
+      {"two lines in CP437", "caf\xC3\xA9\r\n\xDB\xDB\xB1\r\n\xB2 \xDF\r\n", {},
+       "2 lines are not UTF-8 and were read as CP437, as most of their high bytes are blocks and shades there (the "
+       "first line 2; --encoding names another)"},
+      {"all of it in CP437", "\xDB\xDB\xB1\r\n", {},
+       "the text is not UTF-8 and was read as CP437, as most of its high bytes are blocks and shades there (--encoding "
+       "names another)"},
+      {"a NUL byte", std::string("a\0b", 3), {}, "line 1, column 2: control code 0, which no client shows, is left out"},
+      {"two", std::string("a\0b\x01", 4), {},
+       "line 1, column 2: control code 0, which no client shows, is left out, and so is 1 other such code"},
+      {"three", std::string("a\0b\x01\x01", 5), {},
+       "line 1, column 2: control code 0, which no client shows, is left out, and so are 2 other such codes"},
+      {"the euro sign in an art file", "5 \xE2\x82\xAC\r\n", {"--to", "mrc"},
+       "glyphs with no code in code page 437 are written as ? (the first U+20AC \xE2\x82\xAC)"},
+      {"a joining mark in an art file", "e\xCC\x81\r\n", {"--to", "mrc"},
+       "joining marks are left out: code page 437 has none (the first U+0301)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.drive.write("art.irc", c.bytes);
+    std::vector<std::string> args = {file("art.irc"), "-o", file("out")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Converted r = runConvert(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ircpaint-convert: warning: " + file("art.irc") + ": " + c.warning + "\n");
+  }
+}
+
 // Standard output takes the result as the rows come: the same bytes and
 // the same warnings as a file written whole, however many parts it takes.
 TEST_F(Command, StandardOutputTakesTheRowsAsTheyComeAndTellsTheSameSizes) {
