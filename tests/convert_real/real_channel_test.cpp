@@ -603,24 +603,20 @@ void ConvertRealChannel::expectTheBudgetWithinTheClientsLimit(const std::string&
   const std::string prefix = " PRIVMSG #art :";
   std::size_t longest = 0, userLength = 0;
   bool typedClosing = false;
-  auto lastRow = Clock::now();
   for (const auto end = Clock::now() + Deadline; Clock::now() < end;) {
     meanwhile();
     const auto l = watcher_->line(std::chrono::milliseconds(50));
-    if (!l) {
-      // The burst is over once nothing has come for two seconds: the
-      // closing line then tells that every row is in.
-      if (!typedClosing && longest > 0 && Clock::now() - lastRow > std::chrono::seconds(2)) {
-        type(closing);
-        typedClosing = true;
-      }
-      continue;
-    }
+    if (!l) continue;
     const std::size_t at = l->find(prefix);
     if (at == std::string::npos || l->rfind(":" + nick + "!", 0) != 0) continue;
     const std::string text = l->substr(at + prefix.size());
     if (text == closing) break;
-    lastRow = Clock::now();
+    // The last row has begun to arrive (whole or split, its first message
+    // starts with its length): the closing line comes after its last part.
+    if (!typedClosing && text.rfind("479", 0) == 0) {
+      type(closing);
+      typedClosing = true;
+    }
     userLength = l->find('@') - l->find('!') - 1;
     const std::size_t length = text.size() >= 3 ? std::strtoul(text.substr(0, 3).c_str(), nullptr, 10) : 0;
     if (length == text.size()) longest = std::max(longest, length);

@@ -106,14 +106,20 @@ TEST(Tmux, EqualGlyphsShowAsStoredUnderXtermTerm) {
   ASSERT_TRUE(tmux.run("new-session -d -s ircpaint -x 80 -y 25 " + quoted(command)));
   const std::vector<std::string> want = expectedRows();
   std::vector<std::string> pane;
+  std::string shown;
+  // The status panel comes up too once the whole frame went out; tmux may
+  // be caught halfway through it, so both are waited for.
+  const auto panelShown = [&] {
+    shown.clear();
+    for (const std::string& row : pane) shown += row + "\n";
+    return shown.find("Brush Location") != std::string::npos;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!shows(pane = tmux.capture(), want) && std::chrono::steady_clock::now() < deadline) {
+  while (!(shows(pane = tmux.capture(), want) && panelShown()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::string shown;
-  for (const std::string& row : pane) shown += row + "\n";
+  panelShown();
   EXPECT_TRUE(shows(pane, want)) << shown;
-  // The status panel came up too: the whole frame went out.
   EXPECT_NE(shown.find("Brush Location"), std::string::npos) << shown;
 }
 
