@@ -903,6 +903,25 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
     err << Program << ": " << e.what << " (see --help)\n";
     return 2;
   }
+  // The folder the outputs go to must be there: one line says it is not.
+  if (o.output && isFolderName(*o.output)) {
+    try {
+      struct stat st;
+      const int got = ::stat(hostPathOfName(*o.output, true).c_str(), &st);
+      const int e = errno;
+      if (got != 0 || !S_ISDIR(st.st_mode)) {
+        err << Program << ": " << *o.output << ": cannot write: "
+            << (got == 0 || e == ENOTDIR ? "it is not a folder"
+                : e == ENOENT              ? "the folder does not exist"
+                                           : std::strerror(e))
+            << '\n';
+        return 1;
+      }
+    } catch (const FileFailure& e) {
+      err << Program << ": " << e.what << '\n';
+      return 1;
+    }
+  }
   // As cp does: every input is tried, and a fault in one is the status.
   int status = 0;
   for (const Options& each : runs) status = std::max(status, convertOne(each, in, out, err));

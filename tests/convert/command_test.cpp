@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 
 #include "convert_support.h"
 
@@ -69,6 +70,8 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
 
 TEST_F(Command, FilesThatCannotBeReadOrWritten) {
   run.drive.write("a.mrc", " 1 1 0 15 65");
+  const std::string other = (run.drive.root() / "b.irc").string();
+  std::ofstream(other) << "b";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -78,7 +81,11 @@ TEST_F(Command, FilesThatCannotBeReadOrWritten) {
       {"missing input", {file("none.mrc")}, file("none.mrc") + ": cannot open: No such file or directory"},
       {"input is a folder", {"--from", "mrc", run.drive.mirc().string()}, run.drive.mirc().string() + ": cannot read: Is a directory"},
       {"output folder missing", {file("a.mrc"), "-o", file("no/where.irc")}, file("no/where.irc") + ": cannot write: No such file or directory"},
-      {"output into a folder that is missing", {file("a.mrc"), "-o", file("no/")}, file("no/a.txt") + ": cannot write: No such file or directory"},
+      // One line for all the inputs, naming the folder.
+      {"output into a folder that is missing", {file("a.mrc"), other, "-o", file("no/")},
+       file("no/") + ": cannot write: the folder does not exist\n"},
+      {"output into a folder that is a file", {file("a.mrc"), "-o", file("a.mrc/")},
+       file("a.mrc/") + ": cannot write: it is not a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
