@@ -142,6 +142,12 @@ TEST_F(Command, HelpAndVersion) {
       << "says that the export sends 12 and 13 alike";
   EXPECT_NE(help.out.find("--colours pc|export|screen"), std::string::npos);
   EXPECT_NE(help.out.find("PC-to-IRC table (black 1,"), std::string::npos);
+  // The short and long forms the man page gives.
+  for (const char* form : {"  -o OUT, --output OUT\n", "  -h, --help ", "OUT's extension gives the target",
+                           "OUT may not be INPUT itself"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  }
+  EXPECT_EQ(runConvert({"-h"}).out, help.out);
   const Converted version = runConvert({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
