@@ -30,9 +30,11 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
     std::string message;  // after "ircpaint-convert: <file>: "
   };
   const Case cases[] = {
-      {"empty art file", "a.mrc", "", "line 1, item 1: the file ends before the art width"},
+      {"empty art file", "a.mrc", "", "line 1, item 1: not an art file: it ends before the art width"},
       {"truncated in the cells", "a.mrc", " 2 1\r\n 0 15 32\r\n 4 1",
-       "line 3, item 8: the file ends before the character of cell (2, 1)"},
+       "line 3, item 8: not an art file: it ends before the character of cell (2, 1)"},
+      {"a size and NUL bytes", "a.mrc", " 1 1\r\n" + std::string(4096, '\0'),
+       "line 2, item 4: not an art file: it ends before the back of cell (1, 1)"},
       {"width too large", "a.mrc", " 71 1\r\n", "line 1, item 1: the art width 71 lies outside 1..70"},
       {"width zero", "a.mrc", " 0 1\r\n", "line 1, item 1: the art width 0 lies outside 1..70"},
       {"height too large", "a.mrc", " 2 16\r\n", "line 1, item 2: the art height 16 lies outside 1..15"},
@@ -42,7 +44,7 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
       {"fore the screen cannot draw", "a.mrc", " 1 1 32 0 65", "line 1, item 3: the fore of cell (1, 1) 32 lies outside 0..31"},
       {"negative back", "a.mrc", " 1 1 0 -1 65", "line 1, item 4: the back of cell (1, 1) -1 lies outside 0..15"},
       {"character above 255", "a.mrc", " 1 1 0 1 256", "line 1, item 5: the character of cell (1, 1) 256 lies outside 0..255"},
-      {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
+      {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: not an art file: it ends before the back of cell (1, 1)"},
       {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
       {"a byte-order mark alone", "a.txt", "\xEF\xBB\xBF", "line 1, cell 1: the file holds no art"},
       {"UTF-16 cut in a character", "a.irc", std::string("\xFF\xFE" "A\0B", 5), "line 1, column 2: the UTF-16 text ends"},
