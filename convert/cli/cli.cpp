@@ -145,7 +145,8 @@ constexpr const char* HelpAfterTargets =
     "                  .hex bitmap font, in place of the packaged one.\n"
     "  --dos-aspect    --to png draws every row 1.35 times as tall, as a VGA's\n"
     "                  720 x 400 text screen shows on a 4:3 monitor.\n"
-    "  -o OUT          write to OUT; - is standard output. A file is replaced\n"
+    "  -o OUT, --output OUT\n"
+    "                  write to OUT; - is standard output. A file is replaced\n"
     "                  only once the whole result is ready, keeping its mode\n"
     "                  (no partial file is left on a failure); a link is\n"
     "                  followed; a FIFO or device is written in place.\n"
@@ -158,7 +159,7 @@ constexpr const char* HelpAfterTargets =
     "                  galleries; a bad input is told, the others written.\n"
     "  -q, --quiet     no warnings, so /exec -o sends only the art (a fault\n"
     "                  is still said, and the exit status tells it).\n"
-    "  --help          show this help.\n"
+    "  -h, --help      show this help.\n"
     "  -V, --version   show the version.\n"
     "\n"
     "Colours are mIRC's palette for 0..98. An art file and ANSI art keep\n"
@@ -902,6 +903,25 @@ int runConverter(const std::vector<std::string>& args, std::istream& in, std::os
   } catch (const UsageError& e) {
     err << Program << ": " << e.what << " (see --help)\n";
     return 2;
+  }
+  // The folder the outputs go to must be there: one line says it is not.
+  if (o.output && isFolderName(*o.output)) {
+    try {
+      struct stat st;
+      const int got = ::stat(hostPathOfName(*o.output, true).c_str(), &st);
+      const int e = errno;
+      if (got != 0 || !S_ISDIR(st.st_mode)) {
+        err << Program << ": " << *o.output << ": cannot write: "
+            << (got == 0 || e == ENOTDIR ? "it is not a folder"
+                : e == ENOENT              ? "the folder does not exist"
+                                           : std::strerror(e))
+            << '\n';
+        return 1;
+      }
+    } catch (const FileFailure& e) {
+      err << Program << ": " << e.what << '\n';
+      return 1;
+    }
   }
   // As cp does: every input is tried, and a fault in one is the status.
   int status = 0;

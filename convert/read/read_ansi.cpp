@@ -603,6 +603,11 @@ std::string ansiArtTitle(const AnsiArtInfo& info, std::string_view fallback) {
 void readAnsiArt(std::string_view bytes, CellSink& sink, const Warn& warn, const AnsiReading& how) {
   const AnsiArtInfo info = ansiArtInfo(bytes);
   const std::string_view art = bytes.substr(0, info.artBytes);
+  // As with IRC text and art files, an input with nothing to read is a fault.
+  if (art.empty()) {
+    throw BadInput(1, 1, "byte", std::string("the file holds no art: ") +
+                                     (bytes.empty() ? "it is empty" : "nothing comes before its end mark (^Z)"));
+  }
   const int width = how.columns.value_or(info.width);
   const bool ice = how.ice.value_or(info.iceColours);
   // A record naming a width or a font comes from a drawing program, which

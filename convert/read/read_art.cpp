@@ -25,7 +25,7 @@ class ArtFileReader {
       case ItemFailure::None:
         return item.value;
       case ItemFailure::PastEnd:
-        fail("the file ends before the " + what + " (Input past end of file)");
+        fail("not an art file: it ends before the " + what + " (Input past end of file)");
       case ItemFailure::Overflow:
         fail("the " + what + " lies outside -32768..32767 (Overflow)");
       case ItemFailure::TypeMismatch:

@@ -103,14 +103,19 @@ class Decoder {
   // UTF-8 were read in.
   void tellGuess(const Warn& warn) const {
     if (eightBitLines_ == 0) return;
-    const std::string page = codePage_ == Encoding::Cp437 ? "CP437" : "CP1252";
+    const bool cp437 = codePage_ == Encoding::Cp437;
+    const std::string page = cp437 ? "CP437" : "CP1252";
     if (eightBitLines_ == line_ || (eightBitLines_ + 1 == line_ && column_ == 0)) {
-      warn("the text is not UTF-8 and was read as " + page + " (--encoding names another)");
+      warn("the text is not UTF-8 and was read as " + page +
+           (cp437 ? ", as most of its high bytes are blocks and shades there" : "") + " (--encoding names another)");
       return;
     }
-    warn(std::to_string(eightBitLines_) + (eightBitLines_ == 1 ? " line is" : " lines are") +
-         " not UTF-8 and were read as " + page + ", as mIRC reads them (the first line " +
-         std::to_string(firstEightBitLine_) + "; --encoding names another)");
+    const bool one = eightBitLines_ == 1;
+    warn(std::to_string(eightBitLines_) + (one ? " line is" : " lines are") + " not UTF-8 and " +
+         (one ? "was" : "were") + " read as " + page +
+         (cp437 ? ", as most of " + std::string(one ? "its" : "their") + " high bytes are blocks and shades there"
+                : ", as mIRC reads " + std::string(one ? "it" : "them")) +
+         " (the first line " + std::to_string(firstEightBitLine_) + "; --encoding names another)");
   }
 
  private:
@@ -293,9 +298,10 @@ class IrcTextReader {
   void tellDropped() const {
     if (dropped_ == 0) return;
     std::string text = "line " + std::to_string(firstDropped_.line) + ", column " +
-                       std::to_string(firstDropped_.column) + ": the control code " +
-                       std::to_string(static_cast<unsigned>(firstDropped_.c)) + " is none a client shows; it";
-    text += dropped_ == 1 ? " is left out" : " and " + std::to_string(dropped_ - 1) + " other such codes are left out";
+                       std::to_string(firstDropped_.column) + ": control code " +
+                       std::to_string(static_cast<unsigned>(firstDropped_.c)) + ", which no client shows, is left out";
+    if (dropped_ == 2) text += ", and so is 1 other such code";
+    if (dropped_ > 2) text += ", and so are " + std::to_string(dropped_ - 1) + " other such codes";
     // ESC [ sequences and no IRC code: ANSI art in a file of another name.
     if (escapes_ > 0 && !ircCodes_) text += ". The text looks like ANSI art: read it with --from ans";
     warn_(text);

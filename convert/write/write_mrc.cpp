@@ -1,8 +1,10 @@
 // Writing IRC art as an editor's art file: the nearest of the editor's 16
 // colours, code page 437, at most 70 x 15 cells.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "base/utf8.h"
 #include "convert/model/colours.h"
 #include "convert/write/writers.h"
 #include "files/item_format.h"
@@ -12,6 +14,13 @@ namespace ircpaint::convert {
 
 namespace {
 
+// A character as Unicode names it: U+20AC.
+std::string codePoint(char32_t c) {
+  char text[12];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
 class MrcWriter : public CellSink {
  public:
   MrcWriter(std::string& out, std::optional<Crop> crop, const Warn& warn) : out_(out), crop_(crop), warn_(warn) {}
@@ -19,7 +28,7 @@ class MrcWriter : public CellSink {
   void cells(std::span<const Cell> run) override {
     for (const Cell& c : run) {
       if (c.width == 0) {
-        lose(glyphLost_, "glyphs with no code in code page 437 (such as joining marks) are left out or written as ?");
+        if (!markLost_) lose(markLost_, "joining marks are left out: code page 437 has none (the first " + codePoint(c.glyph) + ")");
         continue;
       }
       put(c, false);
@@ -122,7 +131,10 @@ class MrcWriter : public CellSink {
     } else if (const auto k = pc::unicodeToCp437(c.glyph)) {
       code = *k;
     } else {
-      lose(glyphLost_, "glyphs with no code in code page 437 (such as joining marks) are left out or written as ?");
+      if (!glyphLost_) {
+        lose(glyphLost_, "glyphs with no code in code page 437 are written as ? (the first " + codePoint(c.glyph) + " " +
+                             encodeUtf8(c.glyph) + ")");
+      }
     }
     art_.cells.fore(x + 1, y + 1) = static_cast<std::int16_t>(fore);
     art_.cells.back(x + 1, y + 1) = static_cast<std::int16_t>(back);
@@ -138,7 +150,7 @@ class MrcWriter : public CellSink {
   int column_ = 0;
   int fullWidth_ = 0;
   int fullHeight_ = 0;
-  bool glyphLost_ = false, colourLost_ = false, attributeLost_ = false;
+  bool glyphLost_ = false, markLost_ = false, colourLost_ = false, attributeLost_ = false;
 };
 
 }  // namespace

@@ -493,7 +493,8 @@ TEST(AnsiReader, APieceThatEndsEmptyAfterAClearWarns) {
   // A clear before the art, or an art drawn again after it, is no loss.
   EXPECT_TRUE(readAnsi("\x1B[2JAB", PcColours::Irc).warnings.empty());
   EXPECT_TRUE(readAnsi("AB\x1B[2JCD", PcColours::Irc).warnings.empty());
-  EXPECT_TRUE(readAnsi("", PcColours::Irc).warnings.empty());
+  // An input with no art at all is refused, as IRC text and art files are.
+  EXPECT_THROW(readAnsi("", PcColours::Irc), convert::BadInput);
 }
 
 TEST(AnsiReader, ThePiecesOfTheScenesShapesReadAsDrawn) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 
 #include "convert_support.h"
 
@@ -29,9 +30,11 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
     std::string message;  // after "ircpaint-convert: <file>: "
   };
   const Case cases[] = {
-      {"empty art file", "a.mrc", "", "line 1, item 1: the file ends before the art width"},
+      {"empty art file", "a.mrc", "", "line 1, item 1: not an art file: it ends before the art width"},
       {"truncated in the cells", "a.mrc", " 2 1\r\n 0 15 32\r\n 4 1",
-       "line 3, item 8: the file ends before the character of cell (2, 1)"},
+       "line 3, item 8: not an art file: it ends before the character of cell (2, 1)"},
+      {"a size and NUL bytes", "a.mrc", " 1 1\r\n" + std::string(4096, '\0'),
+       "line 2, item 4: not an art file: it ends before the back of cell (1, 1)"},
       {"width too large", "a.mrc", " 71 1\r\n", "line 1, item 1: the art width 71 lies outside 1..70"},
       {"width zero", "a.mrc", " 0 1\r\n", "line 1, item 1: the art width 0 lies outside 1..70"},
       {"height too large", "a.mrc", " 2 16\r\n", "line 1, item 2: the art height 16 lies outside 1..15"},
@@ -41,8 +44,11 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
       {"fore the screen cannot draw", "a.mrc", " 1 1 32 0 65", "line 1, item 3: the fore of cell (1, 1) 32 lies outside 0..31"},
       {"negative back", "a.mrc", " 1 1 0 -1 65", "line 1, item 4: the back of cell (1, 1) -1 lies outside 0..15"},
       {"character above 255", "a.mrc", " 1 1 0 1 256", "line 1, item 5: the character of cell (1, 1) 256 lies outside 0..255"},
-      {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: the file ends before the back of cell (1, 1)"},
+      {"code 26 ends an art file", "a.mrc", " 1 1 0\x1a 1 65", "line 1, item 4: not an art file: it ends before the back of cell (1, 1)"},
       {"empty export", "a.txt", "", "line 1, cell 1: the file holds no art"},
+      {"empty ANSI art", "a.ans", "", "line 1, byte 1: the file holds no art: it is empty"},
+      {"ANSI art of a record alone", "a.ans", "\x1a" "SAUCE00" + std::string(121, ' '),
+       "line 1, byte 1: the file holds no art: nothing comes before its end mark (^Z)"},
       {"a byte-order mark alone", "a.txt", "\xEF\xBB\xBF", "line 1, cell 1: the file holds no art"},
       {"UTF-16 cut in a character", "a.irc", std::string("\xFF\xFE" "A\0B", 5), "line 1, column 2: the UTF-16 text ends"},
       {"UTF-16 half a character", "a.irc", std::string("\xFF\xFE" "\x00\xD8" "A\0", 6), "line 1, column 1: the UTF-16 text has half"},
@@ -69,6 +75,8 @@ TEST_F(Command, BadInputIsOneLineNamingThePlaceAndLeavesNoOutput) {
 
 TEST_F(Command, FilesThatCannotBeReadOrWritten) {
   run.drive.write("a.mrc", " 1 1 0 15 65");
+  const std::string other = (run.drive.root() / "b.irc").string();
+  std::ofstream(other) << "b";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -78,7 +86,11 @@ TEST_F(Command, FilesThatCannotBeReadOrWritten) {
       {"missing input", {file("none.mrc")}, file("none.mrc") + ": cannot open: No such file or directory"},
       {"input is a folder", {"--from", "mrc", run.drive.mirc().string()}, run.drive.mirc().string() + ": cannot read: Is a directory"},
       {"output folder missing", {file("a.mrc"), "-o", file("no/where.irc")}, file("no/where.irc") + ": cannot write: No such file or directory"},
-      {"output into a folder that is missing", {file("a.mrc"), "-o", file("no/")}, file("no/a.txt") + ": cannot write: No such file or directory"},
+      // One line for all the inputs, naming the folder.
+      {"output into a folder that is missing", {file("a.mrc"), other, "-o", file("no/")},
+       file("no/") + ": cannot write: the folder does not exist\n"},
+      {"output into a folder that is a file", {file("a.mrc"), "-o", file("a.mrc/")},
+       file("a.mrc/") + ": cannot write: it is not a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +147,12 @@ TEST_F(Command, HelpAndVersion) {
       << "says that the export sends 12 and 13 alike";
   EXPECT_NE(help.out.find("--colours pc|export|screen"), std::string::npos);
   EXPECT_NE(help.out.find("PC-to-IRC table (black 1,"), std::string::npos);
+  // The short and long forms the man page gives.
+  for (const char* form : {"  -o OUT, --output OUT\n", "  -h, --help ", "OUT's extension gives the target",
+                           "OUT may not be INPUT itself"}) {
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
+  }
+  EXPECT_EQ(runConvert({"-h"}).out, help.out);
   const Converted version = runConvert({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ircpaint-convert ", 0), 0u);
@@ -190,6 +208,46 @@ TEST_F(Command, TheLinesOverTheBudgetAreWarnedAboutInOneLine) {
   EXPECT_EQ(runConvert({file("blanks.txt"), "--line-budget", "11"}).err,
             "ircpaint-convert: warning: " + file("blanks.txt") +
                 ": 1 line is longer than the line budget of 11 bytes: line 1, 12 bytes" + clients);
+}
+
+// Each warning is a sentence that says what was done and why.
+TEST_F(Command, WarningsSayWhatWasDoneAndWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string warning;  // after "ircpaint-convert: warning: <file>: "
+  };
+  const Case cases[] = {
+      {"one line in CP1252", "caf\xC3\xA9\r\ncaf\xE9\r\n", {},
+       "1 line is not UTF-8 and was read as CP1252, as mIRC reads it (the first line 2; --encoding names another)"},
+      {"two lines in CP1252", "caf\xC3\xA9\r\ncaf\xE9\r\nna\xEFve\r\n", {},
+       "2 lines are not UTF-8 and were read as CP1252, as mIRC reads them (the first line 2; --encoding names another)"},
+      {"two lines in CP437", "caf\xC3\xA9\r\n\xDB\xDB\xB1\r\n\xB2 \xDF\r\n", {},
+       "2 lines are not UTF-8 and were read as CP437, as most of their high bytes are blocks and shades there (the "
+       "first line 2; --encoding names another)"},
+      {"all of it in CP437", "\xDB\xDB\xB1\r\n", {},
+       "the text is not UTF-8 and was read as CP437, as most of its high bytes are blocks and shades there (--encoding "
+       "names another)"},
+      {"a NUL byte", std::string("a\0b", 3), {}, "line 1, column 2: control code 0, which no client shows, is left out"},
+      {"two", std::string("a\0b\x01", 4), {},
+       "line 1, column 2: control code 0, which no client shows, is left out, and so is 1 other such code"},
+      {"three", std::string("a\0b\x01\x01", 5), {},
+       "line 1, column 2: control code 0, which no client shows, is left out, and so are 2 other such codes"},
+      {"the euro sign in an art file", "5 \xE2\x82\xAC\r\n", {"--to", "mrc"},
+       "glyphs with no code in code page 437 are written as ? (the first U+20AC \xE2\x82\xAC)"},
+      {"a joining mark in an art file", "e\xCC\x81\r\n", {"--to", "mrc"},
+       "joining marks are left out: code page 437 has none (the first U+0301)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.drive.write("art.irc", c.bytes);
+    std::vector<std::string> args = {file("art.irc"), "-o", file("out")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Converted r = runConvert(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ircpaint-convert: warning: " + file("art.irc") + ": " + c.warning + "\n");
+  }
 }
 
 // Standard output takes the result as the rows come: the same bytes and

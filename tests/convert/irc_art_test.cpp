@@ -70,7 +70,7 @@ TEST(IrcText, OneWarningForDroppedControlCodesNamesTheFirst) {
   std::vector<std::string> warnings;
   readAsParsed("AB\r\nC\x01" "D\x07\x1a\r\n", &warnings);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].rfind("line 2, column 2: the control code 1", 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings[0].rfind("line 2, column 2: control code 1, which", 0), 0u) << warnings[0];
 }
 
 TEST(IrcText, EncodingNamedOverridesTheGuess) {
