@@ -663,17 +663,6 @@ int hostCommitReplace(PendingReplace& pending) {
   return e;
 }
 
-int hostWriteWhole(const fs::path& target, std::string_view bytes, WriteRule rule, bool* inPlace) {
-  PendingReplace pending;
-  if (const int e = hostBeginReplaceAt(target, pending, rule)) return e;
-  if (inPlace) *inPlace = pending.inPlace;
-  if (const int e = writeWhole(pending.fd, bytes.data(), bytes.size())) {
-    hostAbandonReplace(pending);
-    return e;
-  }
-  return hostCommitReplace(pending);
-}
-
 int hostKeepNew(const char* folder, const char* const* names, int nameCount, const char* bytes, std::size_t size,
                 int& kept) {
   kept = -1;

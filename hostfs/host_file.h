@@ -139,10 +139,6 @@ int hostBeginReplaceAt(const std::filesystem::path& target, PendingReplace& pend
 int hostCommitReplace(PendingReplace& pending);
 // Closes and removes the private file; the target is as it was.
 void hostAbandonReplace(PendingReplace& pending);
-// The whole replace of a regular file (or a new one) with bytes; inPlace,
-// where given, tells whether it had to be written in place.
-int hostWriteWhole(const std::filesystem::path& target, std::string_view bytes, WriteRule rule,
-                   bool* inPlace = nullptr);
 
 // The writer for a file that must never replace another: bytes written as
 // above into folder (a path of the host, NUL-terminated) and given the first

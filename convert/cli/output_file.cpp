@@ -190,10 +190,4 @@ void OutputFile::commit() {
   if (e) fail(name_, "write", e);
 }
 
-void writeOutput(const std::string& name, std::string_view bytes, std::ostream& out, std::ostream& err) {
-  OutputFile file(name, out, err, &err);
-  file.write(bytes);
-  file.commit();
-}
-
 }  // namespace ircpaint::convert

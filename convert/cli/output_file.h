@@ -55,7 +55,4 @@ class OutputFile {
   Pending* pending_ = nullptr;
 };
 
-// The whole result to name at once, as OutputFile writes it.
-void writeOutput(const std::string& name, std::string_view bytes, std::ostream& out, std::ostream& err);
-
 }  // namespace ircpaint::convert

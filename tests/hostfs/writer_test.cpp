@@ -27,6 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole replace of a file with bytes, as the savers make it: begin, the
+// bytes, commit.
+int hostWriteWhole(const fs::path& target, std::string_view bytes, WriteRule rule) {
+  PendingReplace pending;
+  if (const int e = hostBeginReplaceAt(target, pending, rule)) return e;
+  std::size_t stored = 0;
+  int e = hostWrite(pending.fd, bytes.data(), bytes.size(), stored);
+  if (e == 0 && stored < bytes.size()) e = ENOSPC;
+  if (e) {
+    hostAbandonReplace(pending);
+    return e;
+  }
+  return hostCommitReplace(pending);
+}
+
 class Writer : public ::testing::Test {
  protected:
   void SetUp() override { hostFaults().reset(); }
